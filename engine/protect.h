@@ -1,14 +1,39 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "engine/io.h"
+
 // The page transformer: one HTML file into its protected form.
 //
-// (The contract of ProtectHtmlFile, its passes, state and bounds is stated where it is built.)
+// Reads: the page at inputPath, once, as bytes; no character-set conversion, and every byte that
+//   no rule touches reaches the output unchanged (zero bytes included).
+// Writes: pass 1 copies the page into the temporary file "~wl(xkr).tmp" in the input's folder,
+//   with the top additions (comments, frame breaker) before the page, the meta lines after its
+//   head tag and the body scripts after its body tag. Pass 2 (engine/encoding_pass.h) copies that
+//   file into the output, encoding e-mail links, all links or the whole page as unescape scripts;
+//   "\r\n" and the tail scripts follow. A page that begins with a UTF-8 byte-order mark keeps it
+//   as its first three bytes, before every addition.
+//   The output is written beside its target and put in its place only when complete, with the
+//   target's permission bits; so outputPath may name the input, and a failure leaves the target
+//   as it was. The temporary file is removed on every way out, errors included.
+// State: each call seeds the generator from the clock (SeedFromClock) and then draws from it;
+//   nothing else survives a call. skip128Flag and insideScript live in a TransformState for one
+//   call. Two calls in the same second with the same page and options give identical bytes.
+//   Calls must not overlap: the temporary file has one fixed name per folder.
+// Bounds: streams go through buffers of bufferSize bytes; the page is never held whole. The
+//   look-ahead window of pass 2 holds at most 19 bytes (the longest start tag a table row can
+//   hold). The link capture holds the window, the link's start tag up to its ">" and at most
+//   10,240 further bytes looking for "</a>": a link longer than that is left plain rather than
+//   grown without end. The start tag itself has no bound of its own: a "<a " that is never closed
+//   by ">" is held up to the end of the page and then written plain.
+// Errors: EngineError naming the file and the reason, when a file cannot be opened, created,
+//   read, written or closed.
 namespace veil::engine {
 
 // What pass 2 encodes. Stored as the integer CrType; any value other than 1 and 2 acts as
@@ -25,10 +50,20 @@ struct TagPair {
     std::array<char, kFieldSize> openTag{};
     std::array<char, kFieldSize> closeTag{};
 
-    std::string_view Open() const { return openTag.data(); }
-    std::string_view Close() const { return closeTag.data(); }
+    // The text up to the field's first zero byte (at most 19 characters).
+    std::string_view Open() const { return FieldText(openTag); }
+    std::string_view Close() const { return FieldText(closeTag); }
     // Stores both tags, each cut to 19 characters.
     void Set(std::string_view open, std::string_view close);
+
+private:
+    static std::string_view FieldText(const std::array<char, kFieldSize>& field) {
+        std::size_t length = 0;
+        while (length < kFieldSize - 1 && field[length] != '\0') {
+            ++length;
+        }
+        return std::string_view(field.data(), length);
+    }
 };
 
 inline constexpr std::size_t kTagPairRows = 20;
@@ -39,6 +74,9 @@ inline constexpr std::string_view kNoCloseTag = "</~N0>";
 
 // The start of the signature comment at the top of every protected page.
 inline constexpr std::string_view kProtectedMarker = "<!-- Powered by Quorvane Veilmark Pro";
+
+// The name of the temporary file that lies in the input's folder during a transformation.
+inline constexpr std::string_view kTemporaryFileName = "~wl(xkr).tmp";
 
 // The 20 options of one transformation, in their fixed order. A text option that is switched off
 // is std::nullopt; an empty text still writes its addition.
@@ -65,6 +103,15 @@ struct ProtectionOptions {
     bool disPrint = false;
 };
 
+// The state that the steps of one transformation share.
+struct TransformState {
+    // From ProtectionOptions::skip128: bytes 128 to 255 are never escaped.
+    bool skip128Flag = false;
+    // Set by CopyThroughPattern after "<scri", cleared after "</scr"; read around the search for
+    // the body tag, so that a "<body" written by a script is passed over.
+    bool insideScript = false;
+};
+
 // Rows 0 and 1 as every caller fills them ("</body" / NoCloseTag, "<a " / ">"), the rest empty.
 TagPairTable DefaultTagPairTable();
 
@@ -73,5 +120,29 @@ TagPairTable DefaultTagPairTable();
 // written or closed; the target is then left as it was.
 void ProtectHtmlFile(const std::string& inputPath, const std::string& outputPath,
                      const ProtectionOptions& options);
+
+// The same with streams buffered by bufferSize bytes (tests use 1 and 7 to shake every buffer
+// boundary; the output does not depend on it).
+void ProtectHtmlFile(const std::string& inputPath, const std::string& outputPath,
+                     const ProtectionOptions& options, std::size_t bufferSize);
+
+// The reference form: always runs the plain, step-by-step encoding pass
+// (RunEncodingPassReference), which a faster pass is compared against.
+void ProtectHtmlFileReference(const std::string& inputPath, const std::string& outputPath,
+                              const ProtectionOptions& options,
+                              std::size_t bufferSize = kDefaultBufferSize);
+
+// Copies bytes from input to output up to and including the first occurrence of pattern (letters
+// A to Z in either case), or to the end of the input; a match needs bytes read by this call. On
+// the way, with a pattern of 5 or more bytes, a window of the last pattern-length bytes that
+// begins with "<scri" sets insideScript and one that begins with "</scr" clears it. An empty
+// pattern copies nothing. Whether the input ran out shows in input.Exhausted().
+void CopyThroughPattern(std::string_view pattern, ByteReader& input, ByteWriter& output,
+                        bool& insideScript);
+
+// The ASCII letters A to Z folded onto a to z; every other byte unchanged.
+inline unsigned char FoldCase(unsigned char byte) {
+    return (byte >= 'A' && byte <= 'Z') ? static_cast<unsigned char>(byte + ('a' - 'A')) : byte;
+}
 
 }  // namespace veil::engine

@@ -1,0 +1,304 @@
+#include "engine/encoding_pass.h"
+
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "engine/escape.h"
+#include "engine/maker.h"
+
+namespace veil::engine {
+
+namespace {
+
+constexpr std::size_t kMinWindow = 9;  // "</script>"
+constexpr std::size_t kMaxWindow = TagPair::kFieldSize - 1;
+
+// True when haystack, with its letters A to Z folded, contains lowerNeedle (already lower case).
+bool ContainsFolded(std::string_view haystack, std::string_view lowerNeedle) {
+    if (lowerNeedle.size() > haystack.size()) {
+        return false;
+    }
+    for (std::size_t start = 0; start + lowerNeedle.size() <= haystack.size(); ++start) {
+        std::size_t i = 0;
+        while (i < lowerNeedle.size() &&
+               FoldCase(static_cast<unsigned char>(haystack[start + i])) ==
+                   static_cast<unsigned char>(lowerNeedle[i])) {
+            ++i;
+        }
+        if (i == lowerNeedle.size()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// True when the capture ends in "</a>", the a in either case.
+bool EndsWithLinkEnd(const std::string& capture) {
+    const std::size_t n = capture.size();
+    return n >= 4 && capture[n - 4] == '<' && capture[n - 3] == '/' &&
+           FoldCase(static_cast<unsigned char>(capture[n - 2])) == 'a' && capture[n - 1] == '>';
+}
+
+class ReferencePass {
+public:
+    ReferencePass(ByteReader& temp, ByteWriter& output, const ProtectionOptions& options,
+                  TransformState& state)
+        : temp_(temp),
+          out_(output),
+          options_(options),
+          state_(state),
+          wholePage_(options.crType == CryptType::ctWholePage),
+          allLinks_(options.crType == CryptType::ctAllLinks) {}
+
+    void Run() {
+        CopyStartOfPage();
+
+        // Start of the walk.
+        length_ = WindowLength();
+        const std::size_t filled = temp_.Read(window_.data(), length_);
+        if (wholePage_) {
+            OpenScript();
+        }
+        if (filled < length_) {
+            EndOfPass(filled);
+            return;
+        }
+
+        for (;;) {
+            UpdateScriptFlag();
+            const Outcome outcome = scriptFlag_ ? PlainStep() : TestRows();
+            if (outcome) {
+                EndOfPass(*outcome);
+                return;
+            }
+        }
+    }
+
+private:
+    // Empty: begin the next cycle. A value: go to the end of the pass with that many bytes still
+    // in the window.
+    using Outcome = std::optional<std::size_t>;
+
+    // Everything before the encoding starts stays as it is.
+    void CopyStartOfPage() {
+        if (options_.crHead) {
+            CopyThroughPattern("<html", temp_, out_, state_.insideScript);
+            CopyThroughPattern(">", temp_, out_, state_.insideScript);
+            return;
+        }
+        state_.insideScript = false;
+        do {
+            CopyThroughPattern("<body", temp_, out_, state_.insideScript);
+        } while (state_.insideScript && !temp_.Exhausted());
+        CopyThroughPattern(">", temp_, out_, state_.insideScript);
+    }
+
+    std::size_t WindowLength() const {
+        std::size_t length = kMinWindow;
+        for (const TagPair& row : options_.tagPairs) {
+            length = std::max(length, row.Open().size());
+        }
+        return std::min(length, kMaxWindow);
+    }
+
+    std::string_view Window() const {
+        return std::string_view(window_.data(), length_);
+    }
+
+    // "<script" in the window turns the flag on; "</script>" then turns it off.
+    void UpdateScriptFlag() {
+        if (ContainsFolded(Window(), "<script")) {
+            scriptFlag_ = true;
+        }
+        if (ContainsFolded(Window(), "</script>")) {
+            scriptFlag_ = false;
+        }
+    }
+
+    // The first row whose start tag begins the window, letters in either case.
+    const TagPair* MatchingRow() const {
+        for (const TagPair& row : options_.tagPairs) {
+            const std::string_view open = row.Open();
+            if (open.empty()) {
+                continue;
+            }
+            bool matches = true;
+            for (std::size_t i = 0; i < open.size(); ++i) {
+                if (FoldCase(static_cast<unsigned char>(open[i])) !=
+                    FoldCase(static_cast<unsigned char>(window_[i]))) {
+                    matches = false;
+                    break;
+                }
+            }
+            if (matches) {
+                return &row;
+            }
+        }
+        return nullptr;
+    }
+
+    Outcome TestRows() {
+        const TagPair* row = MatchingRow();
+        if (row == nullptr) {
+            return PlainStep();
+        }
+        const std::string_view open = row->Open();
+        if (open == "<a ") {
+            // In whole-page mode a link is page text like any other.
+            return wholePage_ ? PlainStep() : CaptureLink();
+        }
+        const bool closingRow = open == "</body" || open == "</html";
+        if (closingRow) {
+            if (wholePage_) {
+                CloseScript();
+            }
+            if (options_.sign) {
+                out_.Write(SignatureHtml());
+            }
+        }
+        return CopyTagPair(*row, closingRow);
+    }
+
+    // The start tag, and everything after the window through the end tag, stay plain. An empty
+    // end tag copies the window alone.
+    Outcome CopyTagPair(const TagPair& row, bool closingRow) {
+        if (wholePage_ && !closingRow) {
+            CloseScript();
+        }
+        out_.Write(Window());
+        CopyThroughPattern(row.Close(), temp_, out_, state_.insideScript);
+        if (wholePage_ && row.Open() != "</body") {
+            OpenScript();
+        }
+        return Refill();
+    }
+
+    Outcome PlainStep() {
+        WritePageByte(static_cast<unsigned char>(window_[0]));
+        std::copy(window_.begin() + 1, window_.begin() + static_cast<std::ptrdiff_t>(length_),
+                  window_.begin());
+        const int next = temp_.Get();
+        if (next < 0) {
+            return length_ - 1;
+        }
+        window_[length_ - 1] = static_cast<char>(next);
+        return std::nullopt;
+    }
+
+    Outcome CaptureLink() {
+        capture_.assign(window_.data(), length_);
+        bool capped = false;
+
+        // The rest of the start tag, through its ">".
+        for (;;) {
+            const int next = temp_.Get();
+            if (next < 0) {
+                capped = true;
+                break;
+            }
+            capture_.push_back(static_cast<char>(next));
+            if (next == '>') {
+                break;
+            }
+        }
+
+        // The link's text through "</a>", looking no further than the limit.
+        if (!capped) {
+            std::size_t read = 0;
+            while (!EndsWithLinkEnd(capture_)) {
+                if (read == kLinkCaptureLimit) {
+                    capped = true;
+                    break;
+                }
+                const int next = temp_.Get();
+                if (next < 0) {
+                    capped = true;
+                    break;
+                }
+                capture_.push_back(static_cast<char>(next));
+                ++read;
+            }
+        }
+
+        if (capped) {
+            out_.Write(capture_);
+            std::fill(window_.begin(), window_.begin() + static_cast<std::ptrdiff_t>(length_), ' ');
+            return std::nullopt;
+        }
+        if (allLinks_ || ContainsFolded(capture_, "mailto:")) {
+            WriteUnescapeScript(capture_, out_, state_.skip128Flag);
+        } else {
+            out_.Write(capture_);
+        }
+        return Refill();
+    }
+
+    Outcome Refill() {
+        const std::size_t got = temp_.Read(window_.data(), length_);
+        if (got < length_) {
+            return got;
+        }
+        return std::nullopt;
+    }
+
+    // The bytes left in the window, and the whole-page script closed; rows are not tested here.
+    void EndOfPass(std::size_t left) {
+        for (std::size_t i = 0; i < left; ++i) {
+            WritePageByte(static_cast<unsigned char>(window_[i]));
+        }
+        if (wholePage_ && scriptOpen_) {
+            CloseScript();
+        }
+    }
+
+    void WritePageByte(unsigned char byte) {
+        if (wholePage_) {
+            WriteEscapedByte(byte, out_, state_.skip128Flag);
+        } else {
+            out_.Put(byte);
+        }
+    }
+
+    void OpenScript() {
+        out_.Write(kUnescapeScriptOpen);
+        scriptOpen_ = true;
+    }
+
+    void CloseScript() {
+        out_.Write(kUnescapeScriptClose);
+        scriptOpen_ = false;
+    }
+
+    ByteReader& temp_;
+    ByteWriter& out_;
+    const ProtectionOptions& options_;
+    TransformState& state_;
+    const bool wholePage_;
+    const bool allLinks_;
+
+    std::size_t length_ = kMinWindow;
+    std::array<char, kMaxWindow> window_{};
+    bool scriptFlag_ = false;
+    bool scriptOpen_ = false;
+    std::string capture_;
+};
+
+}  // namespace
+
+std::string SignatureHtml() {
+    return std::string(
+               "\r\n<p><div align=center><font face=Verdana size=1><a title='Quorvane Veilmark "
+               "Pro - anti-SPAM and Web Content protection utility' href=") +
+           kMakerWebAddress +
+           ">Powered by <strong>Quorvane Veilmark Pro</strong></a></font></div>\r\n";
+}
+
+void RunEncodingPassReference(ByteReader& temp, ByteWriter& output,
+                              const ProtectionOptions& options, TransformState& state) {
+    ReferencePass(temp, output, options, state).Run();
+}
+
+}  // namespace veil::engine

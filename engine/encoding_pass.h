@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstddef>
+
+#include "engine/io.h"
+#include "engine/protect.h"
+
+// The encoding pass: pass 2 of ProtectHtmlFile, from the temporary file to the output.
+//
+// Reads the temporary file once, from its first byte. Copies the start of the page unchanged up
+// to and including the body tag (or the html tag with crHead), then walks the rest through a
+// look-ahead window of L bytes, L being the larger of 9 (room for "</script>") and the longest
+// start tag of the table (so at most 19). While the window shows a script, rows are not tested.
+// Otherwise the first matching row acts: "</body" (and "</html") closes the whole-page script and
+// writes the signature; "<a " captures a link and writes it as an unescape script when it holds
+// "mailto:" (every link with ctAllLinks); any other row is copied plain through its end tag.
+// With ctWholePage everything else is one unescape script, byte by byte.
+//
+// State, for one pass only: the window, the script flag, whether the whole-page script is open,
+// and the link capture (the window, the start tag up to ">", and at most 10,240 bytes more). Zero
+// bytes count like any other byte, in the window tests and in the capture.
+namespace veil::engine {
+
+// The signature written before the closing body tag when ProtectionOptions::sign is on.
+std::string SignatureHtml();
+
+// The longest link capture looks this many bytes past the ">" of the link's start tag for "</a>".
+inline constexpr std::size_t kLinkCaptureLimit = 10240;
+
+// The plain, step-by-step pass, written to read like the rules it follows. The output does not
+// depend on the streams' buffer sizes.
+void RunEncodingPassReference(ByteReader& temp, ByteWriter& output,
+                              const ProtectionOptions& options, TransformState& state);
+
+}  // namespace veil::engine

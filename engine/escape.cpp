@@ -1,0 +1,149 @@
+#include "engine/escape.h"
+
+#include "engine/random.h"
+
+namespace veil::engine {
+
+namespace {
+
+constexpr char kHexDigits[] = "0123456789abcdef";
+
+// A draw of 76 or more escapes a byte: 24 chances in 100.
+constexpr int kEscapeFrom = 76;
+// A draw of 96 or more splits the string after a byte: 4 chances in 100.
+constexpr int kSplitFrom = 96;
+
+// "%" and the two lower-case hex digits of byte, into a 3-byte buffer.
+void PercentForm(unsigned char byte, char* form) {
+    form[0] = '%';
+    form[1] = kHexDigits[byte >> 4];
+    form[2] = kHexDigits[byte & 0x0f];
+}
+
+// The one or three bytes that stand for byte in a script string, after its draw if it needs one.
+// Returns the length written into form (1 or 3).
+std::size_t EscapedForm(unsigned char byte, bool keepHighBytes, char* form) {
+    if (keepHighBytes && byte >= 128) {
+        form[0] = static_cast<char>(byte);
+        return 1;
+    }
+    const std::string_view fixed = FixedEscape(byte);
+    if (!fixed.empty()) {
+        form[0] = fixed[0];
+        form[1] = fixed[1];
+        form[2] = fixed[2];
+        return 3;
+    }
+    if (Rng().Draw100() >= kEscapeFrom) {
+        PercentForm(byte, form);
+        return 3;
+    }
+    form[0] = static_cast<char>(byte);
+    return 1;
+}
+
+// Makes the split draw after a byte; a split after a byte of 128 or more would cut a character of
+// several bytes (UTF-8) in two, so it is never written there.
+bool SplitAfter(unsigned char byte) {
+    const bool drawn = Rng().Draw100() >= kSplitFrom;
+    return drawn && byte < 128;
+}
+
+}  // namespace
+
+std::string_view FixedEscape(unsigned char byte) {
+    switch (byte) {
+        case '\n':
+            return "%0a";
+        case '\r':
+            return "%0d";
+        case '>':
+            return "%3e";
+        case '<':
+            return "%3c";
+        case '\\':
+            return "%5c";
+        case '%':
+            return "%25";
+        case '@':
+            return "%40";
+        case '\'':
+            return "%27";
+        default:
+            return {};
+    }
+}
+
+void WriteEscapedByte(unsigned char byte, ByteWriter& output, bool skip128Flag) {
+    char form[3];
+    const std::size_t length = EscapedForm(byte, skip128Flag, form);
+    if (length == 1) {
+        output.Put(static_cast<unsigned char>(form[0]));
+    } else {
+        output.Write(form, length);
+    }
+}
+
+void WriteUnescapeScript(std::string_view text, ByteWriter& output, bool skip128Flag) {
+    output.Write(kUnescapeScriptOpen);
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        WriteEscapedByte(byte, output, skip128Flag);
+        if (SplitAfter(byte)) {
+            output.Write(kUnescapeSplit);
+        }
+    }
+    output.Write(kUnescapeScriptClose);
+}
+
+std::string EscapeByteText(unsigned char byte) {
+    char form[3];
+    const std::size_t length = EscapedForm(byte, /*keepHighBytes=*/true, form);
+    return std::string(form, length);
+}
+
+std::string EncodeAsUnescapeScript(std::string_view text) {
+    std::string result(kUnescapeScriptOpen);
+    result.reserve(kUnescapeScriptOpen.size() + text.size() * 2 + kUnescapeScriptClose.size());
+    char form[3];
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        result.append(form, EscapedForm(byte, /*keepHighBytes=*/true, form));
+        if (SplitAfter(byte)) {
+            result.append(kUnescapeSplit);
+        }
+    }
+    result.append(kUnescapeScriptClose);
+    return result;
+}
+
+std::string EncodeAsCharRefs(std::string_view text) {
+    std::string result;
+    result.reserve(text.size() * 5);
+    bool outsideTag = true;
+    bool inQuotes = false;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte == '"' || byte == '\'') {
+            result.push_back(c);
+            inQuotes = !inQuotes;
+        } else if (byte == '<') {
+            result.push_back(c);
+            outsideTag = false;
+            inQuotes = false;
+        } else if (byte == '>') {
+            result.push_back(c);
+            inQuotes = false;
+            outsideTag = true;
+        } else if (byte < 128 && (outsideTag || inQuotes)) {
+            result.append("&#");
+            result.append(std::to_string(byte));
+            result.push_back(';');
+        } else {
+            result.push_back(c);
+        }
+    }
+    return result;
+}
+
+}  // namespace veil::engine

@@ -1,0 +1,403 @@
+#include "engine/protect.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
+#include "engine/encoding_pass.h"
+#include "engine/error.h"
+#include "engine/maker.h"
+#include "engine/random.h"
+
+namespace veil::engine {
+
+namespace {
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+constexpr std::string_view kLineBreak = "\r\n";
+constexpr int kEmptyLines = 200;
+constexpr std::size_t kMaxPattern = TagPair::kFieldSize - 1;
+
+using EncodingPass = void (*)(ByteReader&, ByteWriter&, const ProtectionOptions&,
+                              TransformState&);
+
+[[noreturn]] void Fail(const std::string& what, const std::string& path, const std::string& why) {
+    throw EngineError(what + " " + path + ": " + why);
+}
+
+// ---- the page additions ----
+
+void WriteComment(ByteWriter& out, const std::string& text) {
+    out.Write("\r\n<!--");
+    out.Write(text);
+    out.Write("-->\r\n");
+}
+
+void WriteEmptyLines(ByteWriter& out) {
+    for (int i = 0; i < kEmptyLines; ++i) {
+        out.Write(kLineBreak);
+    }
+}
+
+void WriteSignatureComment(ByteWriter& out) {
+    out.Write("\r\n<!-- Powered by Quorvane Veilmark Pro. More info in ");
+    out.Write(kMakerWebHost);
+    out.Write("-->\r\n\r\n");
+}
+
+void WriteFrameBreakerScript(ByteWriter& out) {
+    out.Write(
+        "\r\n<script>if(frames){if(top.frames.length>0)top.location.href=self.location;}"
+        "</script>\r\n");
+}
+
+void WriteMetaLines(ByteWriter& out, const ProtectionOptions& options) {
+    if (options.disCache) {
+        out.Write("\r\n  <meta http-equiv='pragma' content='no-cache'>\r\n");
+    }
+    if (options.expired) {
+        out.Write("\r\n  <meta http-equiv='expires' content='-1'>\r\n");
+    }
+    if (options.disRobots) {
+        out.Write("\r\n  <meta name='robots' content='noindex'>\r\n");
+    }
+    if (options.revisit) {
+        out.Write("\r\n  <meta name='revisit-after' content='1 days'>\r\n");
+    }
+    if (options.ie6ImageToolbar) {
+        out.Write("\r\n<meta http-equiv='imagetoolbar' content='no'>\r\n");
+    }
+}
+
+// A right-button text beginning with the capitals "NO" asks for the silent block in the tail
+// instead of the message.
+bool SilentRightButton(const std::string& text) {
+    return text.size() >= 2 && text[0] == 'N' && text[1] == 'O';
+}
+
+// The text inside alert('...'): an apostrophe would end the string.
+std::string AlertText(const std::string& text) {
+    std::string escaped;
+    escaped.reserve(text.size());
+    for (const char c : text) {
+        if (c == '\'') {
+            escaped.push_back('\\');
+        }
+        escaped.push_back(c);
+    }
+    return escaped;
+}
+
+void WriteRightMouseScript(ByteWriter& out, const std::string& text) {
+    const std::string alert = AlertText(text);
+    out.Write("\r\n  <script language=JavaScript>");
+    out.Write("    function mp(e){");
+    out.Write("if(document.all){if((event.button==2)||(event.button==3)){alert('");
+    out.Write(alert);
+    out.Write("'); return false}}");
+    out.Write("if(document.layers){if(e.which==3){alert('");
+    out.Write(alert);
+    out.Write("'); return false}}}");
+    out.Write("if (document.layers) {document.captureEvents(event.mousedown)}");
+    out.Write("document.onmousedown=mp;");
+    out.Write("  </script>\r\n");
+}
+
+void WriteNoSelectScript(ByteWriter& out) {
+    out.Write(
+        "\r\n<script language=javaScript>document.onselectstart=new Function(\"return "
+        "false\");");
+    out.Write("document.ondragstart=new Function(\"return false\");</script>\r\n");
+}
+
+void WriteContextMenuScript(ByteWriter& out) {
+    out.Write(
+        "<script language=\"JavaScript\">document.oncontextmenu = new Function(\"return "
+        "false\");</script>");
+}
+
+void WriteOfflineRedirectScript(ByteWriter& out, const std::string& address) {
+    out.Write(
+        "\r\n<script language=javascript>\r\nfunction ftf(){document.write(\"Please, jump to <a "
+        "href=");
+    out.Write(address);
+    out.Write(">");
+    out.Write(address);
+    out.Write("</a>\");window.location = \"");
+    out.Write(address);
+    out.Write(
+        "\";}\r\nif(window.location.href.substring(0,4)!='http'){setTimeout(\"ftf()\", "
+        "200);document.body.innerHTML='';}\r\n");
+    out.Write("\r\n</script>");
+}
+
+void WriteStatusBarScript(ByteWriter& out, const ProtectionOptions& options) {
+    const std::string& text = *options.stBarText;
+    out.Write("\r\n<script language=JavaScript>\r\n<!--\r\n");
+    if (options.stBarSpeed != 0) {
+        out.Write("var scrolltext = \"");
+        out.Write(text);
+        out.Write("\";\r\nvar lenscrolltext = scrolltext.length;\r\nvar width = ");
+        out.Write(std::to_string(options.stBarWidth));
+        out.Write(";\r\nvar pos = 1-width;\r\nvar zqr_std = ");
+        out.Write(std::to_string(options.stBarSpeed));
+        out.Write(
+            ";\r\nfunction zqr_sfu() {pos++;var scroller=\"\";if (pos==lenscrolltext) "
+            "{pos=1-width;}if (pos<0) {for (var i=1; i<=Math.abs(pos); i++) "
+            "{scroller=scroller+\" \";}scroller=scroller+scrolltext.substring(0,width-i+1);}");
+        out.Write(
+            "else {scroller=scroller+scrolltext.substring(pos,width+pos);}window.status = "
+            "scroller;setTimeout(\"zqr_sfu()\", zqr_std);}zqr_sfu();");
+    } else {
+        out.Write("var zqr_ststtext=\"");
+        out.Write(text);
+        out.Write(
+            "\";function zqr_ststfnc(){window.status=zqr_ststtext;tmp=setTimeout(\"zqr_ststfnc()"
+            "\",10);}zqr_ststfnc();");
+    }
+    out.Write("\r\n//-->\r\n</script>");
+}
+
+void WritePrintHideScript(ByteWriter& out) {
+    out.Write("\r\n<script language=JavaScript>\r\n<!--\r\n");
+    out.Write(
+        "function qvmpdp1(){for(wi=0;wi<document.all.length;wi++){if(document.all[wi].style."
+        "visibility!='hidden'){document.all[wi].style.visibility='hidden';document.all[wi].id="
+        "'qvmpdpst'}}}function qvmpdp2(){for (wi=0;wi<document.all.length;wi++){if(document.all["
+        "wi].id=='qvmpdpst')document.all[wi].style.visibility=''}}");
+    out.Write("window.onbeforeprint=qvmpdp1;window.onafterprint=qvmpdp2;");
+    out.Write("\r\n//-->\r\n</script>");
+}
+
+// ---- the passes ----
+
+// Pass 1: the page into the temporary file, with the additions at the top, after the head tag and
+// after the body tag.
+void RunPassOne(ByteReader& input, ByteWriter& temp, const ProtectionOptions& options,
+                TransformState& state, bool byteOrderMark) {
+    // The mark must stay the page's first bytes for the browser to see it.
+    if (byteOrderMark) {
+        temp.Write(kByteOrderMark);
+    }
+    if (options.emptyLinesText) {
+        WriteComment(temp, *options.emptyLinesText);
+        WriteEmptyLines(temp);
+    }
+    if (options.copyText) {
+        WriteComment(temp, *options.copyText);
+    }
+    WriteSignatureComment(temp);
+    if (options.killFrames) {
+        WriteFrameBreakerScript(temp);
+    }
+
+    CopyThroughPattern("<head", input, temp, state.insideScript);
+    CopyThroughPattern(">", input, temp, state.insideScript);
+    WriteMetaLines(temp, options);
+
+    // A "<body" that a script writes is not the page's body tag.
+    state.insideScript = false;
+    do {
+        CopyThroughPattern("<body", input, temp, state.insideScript);
+    } while (state.insideScript && !input.Exhausted());
+    CopyThroughPattern(">", input, temp, state.insideScript);
+
+    if (options.rMouseText && !SilentRightButton(*options.rMouseText)) {
+        WriteRightMouseScript(temp, *options.rMouseText);
+    }
+    if (options.disSelect) {
+        WriteNoSelectScript(temp);
+    }
+
+    char chunk[4096];
+    for (;;) {
+        const std::size_t got = input.Read(chunk, sizeof chunk);
+        temp.Write(chunk, got);
+        if (got < sizeof chunk) {
+            break;
+        }
+    }
+}
+
+void WriteTail(ByteWriter& out, const ProtectionOptions& options) {
+    if (options.rMouseText && SilentRightButton(*options.rMouseText)) {
+        WriteContextMenuScript(out);
+    }
+    if (options.disOffUrl) {
+        WriteOfflineRedirectScript(out, *options.disOffUrl);
+    }
+    if (options.stBarText) {
+        WriteStatusBarScript(out, options);
+    }
+    if (options.disPrint) {
+        WritePrintHideScript(out);
+    }
+    if (options.emptyLinesText) {
+        WriteEmptyLines(out);
+    }
+}
+
+// Reads the first bytes of the page; true when they are a UTF-8 byte-order mark.
+bool BeginsWithByteOrderMark(ByteReader& input) {
+    char first[3];
+    const std::size_t got = input.Read(first, sizeof first);
+    return std::string_view(first, got) == kByteOrderMark;
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+    struct stat sa {};
+    struct stat sb {};
+    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
+// The temporary file, replacing any file of its name. The old entry is removed rather than
+// truncated, so that a link of that name never leads the page into another file.
+ByteWriter CreateTemporaryFile(const std::string& path, std::size_t bufferSize) {
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
+        Fail("Unable to create", path, std::strerror(errno));
+    }
+    const int fd =
+        ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        Fail("Unable to create", path, std::strerror(errno));
+    }
+    return ByteWriter(fd, path, bufferSize);
+}
+
+void Transform(const std::string& inputPath, const std::string& outputPath,
+               const ProtectionOptions& options, std::size_t bufferSize, EncodingPass pass) {
+    TransformState state;
+    state.skip128Flag = options.skip128;
+    SeedFromClock();
+
+    const std::string tempPath = FolderOf(inputPath) + std::string(kTemporaryFileName);
+
+    std::optional<ByteReader> input;
+    input.emplace(inputPath, bufferSize);
+    const bool byteOrderMark = BeginsWithByteOrderMark(*input);
+    if (!byteOrderMark) {
+        input.reset();
+        input.emplace(inputPath, bufferSize);
+    }
+    // Replacing the temporary file would destroy a page that bears its name.
+    if (SameFile(inputPath, tempPath)) {
+        Fail("Unable to create", tempPath, "the page itself has the name of the temporary file");
+    }
+
+    ByteWriter temp = CreateTemporaryFile(tempPath, bufferSize);
+    RemoveOnExit removeTemp(tempPath);
+    if (SameFile(outputPath, tempPath)) {
+        Fail("Unable to create", outputPath, "it is the name of the temporary file");
+    }
+
+    RunPassOne(*input, temp, options, state, byteOrderMark);
+    input->Close();
+    temp.Close();
+
+    ByteReader tempIn(tempPath, bufferSize);
+    ReplacingFile target(outputPath, bufferSize);
+    pass(tempIn, target.Out(), options, state);
+    target.Out().Write(kLineBreak);
+    WriteTail(target.Out(), options);
+    tempIn.Close();
+    target.Commit();
+}
+
+}  // namespace
+
+void TagPair::Set(std::string_view open, std::string_view close) {
+    openTag.fill('\0');
+    closeTag.fill('\0');
+    std::copy_n(open.begin(), std::min(open.size(), kFieldSize - 1), openTag.begin());
+    std::copy_n(close.begin(), std::min(close.size(), kFieldSize - 1), closeTag.begin());
+}
+
+TagPairTable DefaultTagPairTable() {
+    TagPairTable table{};
+    table[0].Set("</body", kNoCloseTag);
+    table[1].Set("<a ", ">");
+    return table;
+}
+
+void CopyThroughPattern(std::string_view pattern, ByteReader& input, ByteWriter& output,
+                        bool& insideScript) {
+    const std::size_t n = pattern.size();
+    if (n == 0) {
+        return;
+    }
+    if (n > kMaxPattern) {
+        throw std::invalid_argument("CopyThroughPattern: a pattern holds at most 19 bytes");
+    }
+    // The last n bytes read by this call, oldest first.
+    std::array<unsigned char, kMaxPattern> window{};
+    std::size_t held = 0;
+
+    for (;;) {
+        const int next = input.Get();
+        if (next < 0) {
+            return;
+        }
+        const auto byte = static_cast<unsigned char>(next);
+        output.Put(byte);
+        if (held == n) {
+            std::copy(window.begin() + 1, window.begin() + static_cast<std::ptrdiff_t>(n),
+                      window.begin());
+            window[n - 1] = byte;
+        } else {
+            window[held++] = byte;
+        }
+        if (held < n) {
+            continue;
+        }
+
+        if (n >= 5) {
+            const auto startsWith = [&window](std::string_view lower) {
+                for (std::size_t i = 0; i < lower.size(); ++i) {
+                    if (FoldCase(window[i]) != static_cast<unsigned char>(lower[i])) {
+                        return false;
+                    }
+                }
+                return true;
+            };
+            if (startsWith("<scri")) {
+                insideScript = true;
+            } else if (startsWith("</scr")) {
+                insideScript = false;
+            }
+        }
+
+        bool matches = true;
+        for (std::size_t i = 0; i < n; ++i) {
+            if (FoldCase(window[i]) != FoldCase(static_cast<unsigned char>(pattern[i]))) {
+                matches = false;
+                break;
+            }
+        }
+        if (matches) {
+            return;
+        }
+    }
+}
+
+void ProtectHtmlFile(const std::string& inputPath, const std::string& outputPath,
+                     const ProtectionOptions& options) {
+    ProtectHtmlFile(inputPath, outputPath, options, kDefaultBufferSize);
+}
+
+void ProtectHtmlFile(const std::string& inputPath, const std::string& outputPath,
+                     const ProtectionOptions& options, std::size_t bufferSize) {
+    Transform(inputPath, outputPath, options, bufferSize, &RunEncodingPassReference);
+}
+
+void ProtectHtmlFileReference(const std::string& inputPath, const std::string& outputPath,
+                              const ProtectionOptions& options, std::size_t bufferSize) {
+    Transform(inputPath, outputPath, options, bufferSize, &RunEncodingPassReference);
+}
+
+}  // namespace veil::engine
