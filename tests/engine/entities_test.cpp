@@ -20,9 +20,9 @@ TEST(EntityNamesTest, NamedCodesAreTheLatin1Entities) {
         unsigned code;
         const char* name;
     } cases[] = {
-        {160, "&nbsp;"},   {161, "&iexcl;"}, {169, "&copy;"},   {173, "&shy;"},
+        {160, "&nbsp;"},   {161, "&iexcl;"},  {169, "&copy;"},  {173, "&shy;"},
         {190, "&frac34;"}, {191, "&iquest;"}, {198, "&AElig;"}, {208, "&ETH;"},
-        {215, "&times;"},  {222, "&THORN;"}, {223, "&szlig;"},  {233, "&eacute;"},
+        {215, "&times;"},  {222, "&THORN;"},  {223, "&szlig;"}, {233, "&eacute;"},
         {240, "&eth;"},    {247, "&divide;"}, {254, "&thorn;"}, {255, "&yuml;"},
     };
     for (const auto& c : cases) {
