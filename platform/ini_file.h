@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace veil::platform {
+
+// An INI text file (settings, project and language files), read and written key by key.
+//
+// Reading:
+// - section and key names match without regard to letter case;
+// - blanks (spaces and tabs) around keys and values are ignored, and one pair of enclosing double
+//   or single quotes is removed from a value;
+// - at most kMaxValueLength characters of a value are returned;
+// - a missing file, section or key gives the default without its trailing blanks; a key with
+//   nothing after "=" gives the empty text;
+// - lines may end in CR LF or LF; blank lines, a leading UTF-8 byte-order mark, comment lines
+//   (first non-blank ";") and lines that are neither a section header nor key=value are ignored;
+//   where a section or key occurs twice, the first one counts.
+// Every read sees the file as it is on disk at that moment (a changed file is read again).
+//
+// Writing:
+// - each Write goes to the file at once; the file is replaced as a whole (new file beside it,
+//   then rename), so a write that fails leaves the old file exactly as it was and raises Error
+//   "Unable to write to <full path>";
+// - an existing key keeps its line (and its spelling) and takes the new value; a new key goes to
+//   the end of its section (after its last key=value line), a new section to the end of the file;
+//   a section header keeps the spelling of the write that created it;
+// - lines are written ending in CR LF; a text is written unchanged, a bool as "1" or "0", an
+//   integer in decimal. A value, key or section name holding CR or LF cannot be stored on one line
+//   and is refused with the same error, leaving the file unchanged.
+class IniFile {
+public:
+    static constexpr std::size_t kMaxValueLength = 2047;
+
+    // The file need not exist; the first write creates it (its folder is never created).
+    explicit IniFile(std::string path);
+
+    // The path as given; messages use the absolute form.
+    const std::string& FileName() const { return path_; }
+
+    std::string ReadString(const std::string& section, const std::string& key,
+                           const std::string& def) const;
+    // Read through the whole-number conversion (str_to_int.h); a value that does not convert, or
+    // a missing key, gives the default.
+    std::int32_t ReadInteger(const std::string& section, const std::string& key,
+                             std::int32_t def) const;
+    // Read as an integer (default 1 or 0): true when it is not 0.
+    bool ReadBool(const std::string& section, const std::string& key, bool def) const;
+
+    bool SectionExists(const std::string& section) const;
+    bool ValueExists(const std::string& section, const std::string& key) const;
+    // Section names in file order, as spelled in the file.
+    std::vector<std::string> ReadSections() const;
+    // Key names of one section in file order, as spelled in the file.
+    std::vector<std::string> ReadSection(const std::string& section) const;
+
+    void WriteString(const std::string& section, const std::string& key, const std::string& value);
+    void WriteInteger(const std::string& section, const std::string& key, std::int32_t value);
+    void WriteBool(const std::string& section, const std::string& key, bool value);
+
+private:
+    std::string path_;
+};
+
+}  // namespace veil::platform
