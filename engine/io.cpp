@@ -231,6 +231,10 @@ std::string FolderOf(const std::string& path) {
 std::string ReadWholeFile(const std::string& path) {
     ByteReader in(path);
     std::string content;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && st.st_size > 0) {
+        content.reserve(static_cast<std::size_t>(st.st_size));  // one allocation, not a doubling
+    }
     char chunk[64 * 1024];
     for (;;) {
         const std::size_t got = in.Read(chunk, sizeof chunk);

@@ -85,40 +85,61 @@ std::size_t EncodedSize(std::string_view password, Feed&& feed) {
     return size;
 }
 
-// Appends the encoded form of the page text that `feed` produces.
-template <typename Feed>
-void AppendEncoded(std::string& out, std::string_view password, Feed&& feed) {
+// Where a page goes: a text in memory, or a file through its buffer.
+struct StringSink {
+    std::string& out;
+    void Put(unsigned char byte) { out.push_back(static_cast<char>(byte)); }
+    void Write(std::string_view text) { out.append(text); }
+};
+
+// Writes the encoded form of the page text that `feed` produces.
+template <typename Sink, typename Feed>
+void WriteEncoded(Sink& sink, std::string_view password, Feed&& feed) {
     KeyStream key(password);
-    feed([&](unsigned char byte) { AppendScriptEscaped(out, key.Combine(byte)); });
+    std::string escaped;
+    feed([&](unsigned char byte) {
+        escaped.clear();
+        AppendScriptEscaped(escaped, key.Combine(byte));
+        sink.Write(escaped);
+    });
 }
 
-// The template with its slots filled; the encoded text is written straight into the page.
-template <typename WriteEncoded>
-std::string FillTemplate(std::size_t encodedSize, std::int32_t checkValue,
-                         const PasswordPageStarts& starts, WriteEncoded&& writeEncoded) {
+// The template with its slots filled; the encoded text goes straight to the sink, so a page
+// written to a file is never held in memory.
+template <typename Sink, typename Feed>
+void WritePage(Sink& sink, std::string_view password, std::int32_t checkValue,
+               const PasswordPageStarts& starts, Feed&& feed) {
     const std::string& text = PasswordPageTemplate();
     const std::int32_t numbers[] = {checkValue, starts.xorStart, starts.sumStart};
     std::size_t nextNumber = 0;
     std::size_t nextText = 0;
-    std::string page;
-    page.reserve(text.size() + encodedSize + 3 * 11);
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] != '%' || i + 1 == text.size()) {
-            page.push_back(text[i]);
+            sink.Put(static_cast<unsigned char>(text[i]));
             continue;
         }
         const char slot = text[++i];
         if (slot == 's') {
             if (nextText++ == 0) {
-                writeEncoded(page);
+                WriteEncoded(sink, password, feed);
             }
         } else if (slot == 'd') {
-            page += std::to_string(numbers[nextNumber++]);
+            sink.Write(std::to_string(numbers[nextNumber++]));
         } else {
-            page.push_back(slot);  // "%%"
+            sink.Put(static_cast<unsigned char>(slot));  // "%%"
         }
     }
-    return page;
+}
+
+// Checks the password, then writes the page of `content` to the sink.
+template <typename Sink>
+void WritePasswordPage(Sink& sink, std::string_view content, std::string_view password,
+                       const PasswordPageStarts& starts) {
+    const std::string_view kept = TrimPageContent(content);
+    CheckPagePassword(password, !kept.empty());
+    const auto feed = [&](auto&& emit) { ForEachMappedByte(kept, emit); };
+    WritePage(sink, password, PasswordCheckValue(password, starts.xorStart, starts.sumStart),
+              starts, feed);
 }
 
 }  // namespace
@@ -199,32 +220,29 @@ std::string EncodePageText(std::string_view pageText, std::string_view password)
     };
     std::string encoded;
     encoded.reserve(EncodedSize(password, feed));
-    AppendEncoded(encoded, password, feed);
+    StringSink sink{encoded};
+    WriteEncoded(sink, password, feed);
     return encoded;
 }
 
 std::string BuildPasswordPage(std::string_view content, std::string_view password,
                               const PasswordPageStarts& starts) {
-    const std::string_view kept = TrimPageContent(content);
-    CheckPagePassword(password, !kept.empty());
-    const auto feed = [&](auto&& emit) { ForEachMappedByte(kept, emit); };
-    return FillTemplate(EncodedSize(password, feed),
-                        PasswordCheckValue(password, starts.xorStart, starts.sumStart), starts,
-                        [&](std::string& page) { AppendEncoded(page, password, feed); });
+    std::string page;
+    StringSink sink{page};
+    WritePasswordPage(sink, content, password, starts);
+    return page;
 }
 
 void PasswordProtectHtmlFile(const std::string& inputPath, const std::string& outputPath,
                              const std::string& password) {
     const PasswordPageStarts starts = DrawPasswordPageStarts();
-    std::string page;
-    {
-        const std::string content = ReadWholeFile(inputPath);
-        page = BuildPasswordPage(content, password, starts);
-    }
+    const std::string content = ReadWholeFile(inputPath);
+    CheckPagePassword(password, !TrimPageContent(content).empty());
     // The target changes only at Commit, so a refused password, a failed write or a full disk
-    // leaves an existing page (the input itself, when rewritten in place) as it was.
+    // leaves an existing page (the input itself, when rewritten in place) as it was. Only the
+    // input is held in memory; the page streams out through the file's buffer.
     ReplacingFile target(outputPath);
-    target.Out().Write(page);
+    WritePasswordPage(target.Out(), content, password, starts);
     target.Commit();
 }
 

@@ -12,10 +12,9 @@
 // the script XOR-combined with the password written twice and escaped so that only the characters
 // 64 to 127 and three-digit octal escapes stand between the quotes.
 //
-// Reads: the whole input file, held in memory once as it lies on disk. Writes: the whole page,
-// built in memory at its exact size, then written through a ReplacingFile, so the target changes
-// only when the page is complete and the output may name the input. The input bytes are released
-// before the page is written. State: none of its own; each call reseeds the process's generator
+// Reads: the whole input file, held in memory once as it lies on disk. Writes: the page, streamed
+// through a ReplacingFile, so the target changes only when the page is complete and the output may
+// name the input. State: none of its own; each call reseeds the process's generator
 // from the clock and draws the page's two start values from it.
 namespace veil::engine {
 
