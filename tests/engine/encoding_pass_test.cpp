@@ -1,0 +1,326 @@
+#include "engine/encoding_pass.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/io.h"
+#include "engine/protect.h"
+#include "engine/random.h"
+#include "transform_test_util.h"
+
+namespace veil::engine {
+namespace {
+
+using testing::EscapeModel;
+
+const std::string kOpen = "<script language=JavaScript>document.write(unescape('";
+const std::string kClose = "'))</script>";
+const std::string kSignature =
+    "\r\n<p><div align=center><font face=Verdana size=1><a title='Quorvane Veilmark Pro - "
+    "anti-SPAM and Web Content protection utility' href=https://www.quorvane.example/>Powered by "
+    "<strong>Quorvane Veilmark Pro</strong></a></font></div>\r\n";
+
+ProtectionOptions Options(CryptType type, bool sign = false) {
+    ProtectionOptions options;
+    options.crType = type;
+    options.sign = sign;
+    options.tagPairs = DefaultTagPairTable();
+    return options;
+}
+
+// Runs the pass over `temp` (what pass 1 wrote) with stream buffers of 1, 7 and 64K bytes; every
+// run must give the same bytes, which the call returns.
+class EncodingPassTest : public testing::FolderTest {
+protected:
+    std::string Pass(const std::string& temp, const ProtectionOptions& options) {
+        Put(Path("tmp"), temp);
+        std::string first;
+        for (std::size_t size : {std::size_t{1}, std::size_t{7}, kDefaultBufferSize}) {
+            SeedFromClock();
+            ByteReader in(Path("tmp"), size);
+            ByteWriter out(Path("out"), size);
+            TransformState state;
+            state.skip128Flag = options.skip128;
+            RunEncodingPassReference(in, out, options, state);
+            out.Close();
+            const std::string got = Get(Path("out"));
+            if (size == 1) {
+                first = got;
+            } else {
+                EXPECT_EQ(got, first) << "buffer size " << size;
+            }
+        }
+        return first;
+    }
+};
+
+TEST_F(EncodingPassTest, SignatureText) { EXPECT_EQ(SignatureHtml(), kSignature); }
+
+// The three types on one ordinary page.
+TEST_F(EncodingPassTest, ProtectionTypes) {
+    const std::string head = "<html><head><title>T</title></head><body bgcolor=white>";
+    const std::string mail = "<a href='mailto:me@x.example'>Write</a>";
+    const std::string web = "<a href='/p.htm'>Page</a>";
+    const std::string text = "\r\n<p>Hi " + mail + " or " + web + ".</p>\r\n";
+    const std::string tail = "</body></html>\r\n";
+    const std::string page = head + text + tail;
+
+    {
+        EscapeModel model(false);
+        const std::string mailScript = model.Script(mail);
+        EXPECT_EQ(Pass(page, Options(CryptType::ctEmailLinks, true)),
+                  head + "\r\n<p>Hi " + mailScript + " or " + web + ".</p>\r\n" + kSignature +
+                      tail);
+    }
+    {
+        EscapeModel model(false);
+        const std::string mailScript = model.Script(mail);
+        const std::string webScript = model.Script(web);
+        EXPECT_EQ(Pass(page, Options(CryptType::ctAllLinks, true)),
+                  head + "\r\n<p>Hi " + mailScript + " or " + webScript + ".</p>\r\n" +
+                      kSignature + tail);
+    }
+    {
+        EscapeModel model(false);
+        const std::string body = model.Bytes(text);
+        const std::string got = Pass(page, Options(CryptType::ctWholePage, true));
+        EXPECT_EQ(got, head + kOpen + body + kClose + kSignature + tail);
+        EXPECT_EQ(got.find("'+'"), std::string::npos);
+    }
+    // Any other value acts as e-mail links only.
+    EscapeModel model(false);
+    const std::string mailScript = model.Script(mail);
+    EXPECT_EQ(Pass(page, Options(static_cast<CryptType>(7))),
+              head + "\r\n<p>Hi " + mailScript + " or " + web + ".</p>\r\n" + tail);
+}
+
+TEST_F(EncodingPassTest, MailtoIsFoundInAnyCaseButOnlyWithItsColon) {
+    const struct {
+        std::string link;
+        bool encoded;
+    } cases[] = {
+        {"<a href='mailto:a@b.example'>a</a>", true},
+        {"<a href='MAILTO:a@b.example'>a</a>", true},
+        {"<A HREF='MailTo:a@b.example'>a</A>", true},
+        {"<a href='/mailto'>mailto</a>", false},
+        {"<a href='x'>write to mailto: us</a>", true},  // the text of the link counts too
+        {"<a\thref='mailto:a@b.example'>a</a>", false},  // "<a " needs its space
+    };
+    for (const auto& c : cases) {
+        const std::string page = "<body>" + c.link + " end of page";
+        EscapeModel model(false);
+        const std::string expected = "<body>" + (c.encoded ? model.Script(c.link) : c.link) +
+                                     " end of page";
+        EXPECT_EQ(Pass(page, Options(CryptType::ctEmailLinks)), expected) << c.link;
+    }
+}
+
+TEST_F(EncodingPassTest, TwoLinksInARowAreBothCaptured) {
+    const std::string a = "<a href='1.htm'>one</a>";
+    const std::string b = "<a href='2.htm'>two</a>";
+    EscapeModel model(false);
+    const std::string sa = model.Script(a);
+    const std::string sb = model.Script(b);
+    EXPECT_EQ(Pass("<body>" + a + b + " end of page", Options(CryptType::ctAllLinks)),
+              "<body>" + sa + sb + " end of page");
+}
+
+// A link of nine bytes fills the window: the capture runs on to the next ">" and "</a>", so the
+// following link joins it.
+TEST_F(EncodingPassTest, ShortLinkInTheWindowJoinsTheNext) {
+    const std::string joined = "<a b></a> and <a href='2'>two</a>";
+    EscapeModel model(false);
+    EXPECT_EQ(Pass("<body>" + joined + " end of page", Options(CryptType::ctAllLinks)),
+              "<body>" + model.Script(joined) + " end of page");
+}
+
+TEST_F(EncodingPassTest, LinkCaptureLimit) {
+    const std::string start = "<a href='x.htm'>";
+    const std::string spaces(9, ' ');
+    {
+        // "</a>" ends exactly at the 10,240th byte after the start tag: encoded.
+        const std::string link = start + std::string(kLinkCaptureLimit - 4, 'y') + "</a>";
+        EscapeModel model(false);
+        EXPECT_EQ(Pass("<body>" + link + " end of page", Options(CryptType::ctAllLinks)),
+                  "<body>" + model.Script(link) + " end of page");
+    }
+    {
+        // One byte more: the capture stops after 10,240 bytes and is written plain, L spaces
+        // after it, and the page goes on.
+        const std::string text = std::string(kLinkCaptureLimit - 3, 'y');
+        const std::string page = "<body>" + start + text + "</a> end of page";
+        const std::string got = Pass(page, Options(CryptType::ctAllLinks));
+        const std::size_t cut = 6 + start.size() + kLinkCaptureLimit;
+        EXPECT_EQ(got, page.substr(0, cut) + spaces + page.substr(cut));
+    }
+    // A link cut off by the end of the page is written plain, L spaces after it.
+    for (const std::string page : {"<body><a href='x.htm'>yy", "<body><a href='x.htm' title=t"}) {
+        EXPECT_EQ(Pass(page, Options(CryptType::ctAllLinks)), page + spaces) << page;
+    }
+}
+
+TEST_F(EncodingPassTest, TagPairsToSkipStayPlain) {
+    ProtectionOptions options = Options(CryptType::ctWholePage, true);
+    options.tagPairs[2].Set("<pre", "</pre>");
+    const std::string page = "<body>ab<PRE class=x>keep <me></pre>cd</body></html>";
+    EscapeModel model(false);
+    const std::string ab = model.Bytes("ab");
+    const std::string cd = model.Bytes("cd");
+    EXPECT_EQ(Pass(page, options), "<body>" + kOpen + ab + kClose +
+                                       "<PRE class=x>keep <me></pre>" + kOpen + cd + kClose +
+                                       kSignature + "</body></html>");
+}
+
+// The search for the end tag starts after the window, so one inside it is not seen.
+TEST_F(EncodingPassTest, EndTagInsideTheWindowIsPassedOver) {
+    ProtectionOptions options = Options(CryptType::ctWholePage);
+    options.tagPairs[2].Set("<i>", "</i>");
+    const std::string page = "<body><i>x</i> plain <i>y</i> rest of page";
+    EscapeModel model(false);
+    EXPECT_EQ(Pass(page, options), "<body>" + kOpen + kClose + "<i>x</i> plain <i>y</i>" +
+                                       kOpen + model.Bytes(" rest of page") + kClose);
+}
+
+TEST_F(EncodingPassTest, EmptyEndTagCopiesOnlyTheWindow) {
+    ProtectionOptions options = Options(CryptType::ctWholePage);
+    options.tagPairs[2].Set("<b>", "");
+    const std::string page = "<body><b>bold text</b> rest";
+    EscapeModel model(false);
+    EXPECT_EQ(Pass(page, options), "<body>" + kOpen + kClose + "<b>bold t" + kOpen +
+                                       model.Bytes("ext</b> rest") + kClose);
+}
+
+TEST_F(EncodingPassTest, UserHtmlRowClosesSignsAndReopens) {
+    ProtectionOptions options = Options(CryptType::ctWholePage, true);
+    options.tagPairs[2].Set("</html", ">");
+    const std::string page = "<body>x</html>\r\nmore text\r\n";
+    EscapeModel model(false);
+    const std::string x = model.Bytes("x");
+    EXPECT_EQ(Pass(page, options),
+              "<body>" + kOpen + x + kClose + kSignature + "</html>\r\nmore text\r\n" + kOpen +
+                  kClose);
+}
+
+// The window is as long as the longest start tag: a closing body tag needs that many bytes.
+TEST_F(EncodingPassTest, WindowLengthFollowsTheLongestStartTag) {
+    const std::string page = "<body>x</body>\r\n";  // nine bytes from "</body"
+    {
+        EscapeModel model(false);
+        const std::string x = model.Bytes("x");
+        EXPECT_EQ(Pass(page, Options(CryptType::ctWholePage, true)),
+                  "<body>" + kOpen + x + kClose + kSignature + "</body>\r\n");
+    }
+    {
+        ProtectionOptions options = Options(CryptType::ctWholePage, true);
+        options.tagPairs[2].Set("<noscript>", "</noscript>");  // ten characters
+        EscapeModel model(false);
+        EXPECT_EQ(Pass(page, options), "<body>" + kOpen + model.Bytes("x</body>\r\n") + kClose);
+    }
+    {
+        // A body tag ending the page with one line break: the window never fills there.
+        EscapeModel model(false);
+        EXPECT_EQ(Pass("<body>x</body>\n", Options(CryptType::ctWholePage, true)),
+                  "<body>" + kOpen + model.Bytes("x</body>\n") + kClose);
+    }
+    {
+        // With a 19-byte window, a "<script" within it keeps the closing body tag from acting.
+        ProtectionOptions options = Options(CryptType::ctWholePage, true);
+        options.tagPairs[2].Set("<div class=keep-me>", "</div>");
+        const std::string rest = "x</body><script>y</script>\r\n";
+        EscapeModel model(false);
+        EXPECT_EQ(Pass("<body>" + rest, options), "<body>" + kOpen + model.Bytes(rest) + kClose);
+    }
+}
+
+TEST_F(EncodingPassTest, RowsThatNeverAct) {
+    ProtectionOptions options = Options(CryptType::ctAllLinks);
+    options.tagPairs[2].Set("<script", "</script>");
+    options.tagPairs[3].Set("</body><", "x");
+    options.tagPairs[4].Set("<a href", "</a>");
+    const std::string link = "<a href='1'>one</a>";
+    const std::string page = "<body><script>var s='<a href=\"m\">m</a>';</script>" + link +
+                             "</body></html>";
+    EscapeModel model(false);
+    EXPECT_EQ(Pass(page, options), "<body><script>var s='<a href=\"m\">m</a>';</script>" +
+                                       model.Script(link) + "</body></html>");
+}
+
+TEST_F(EncodingPassTest, PositioningSkipsABodyTagInsideAScript) {
+    const std::string start =
+        "<html><head><script>document.write('<body onload=x()>')</script></head><body>";
+    const std::string page = start + "text</body></html>";
+    EscapeModel model(false);
+    EXPECT_EQ(Pass(page, Options(CryptType::ctWholePage)),
+              start + kOpen + model.Bytes("text") + kClose + "</body></html>");
+}
+
+TEST_F(EncodingPassTest, NoBodyTag) {
+    const std::string page = "<html><head></head><p>text</p></html>\r\n";
+    EXPECT_EQ(Pass(page, Options(CryptType::ctAllLinks, true)), page);
+    EXPECT_EQ(Pass(page, Options(CryptType::ctWholePage, true)), page + kOpen + kClose);
+}
+
+TEST_F(EncodingPassTest, EncryptedHead) {
+    ProtectionOptions options = Options(CryptType::ctWholePage);
+    options.crHead = true;
+    const std::string inner = "<head><title>T</title></head><body>x";
+    {
+        EscapeModel model(false);
+        EXPECT_EQ(Pass("<HTML lang=en>" + inner + "</body></html>", options),
+                  "<HTML lang=en>" + kOpen + model.Bytes(inner) + kClose + "</body></html>");
+    }
+    // Without an html tag everything is copied and an empty script follows.
+    const std::string page = inner + "</body>";
+    EXPECT_EQ(Pass(page, options), page + kOpen + kClose);
+    options.crType = CryptType::ctEmailLinks;
+    EXPECT_EQ(Pass(page, options), page);
+}
+
+TEST_F(EncodingPassTest, HighBytesWithAndWithoutSkip128) {
+    std::string high;
+    for (int b = 128; b < 256; ++b) high.push_back(static_cast<char>(b));
+    const std::string page = "<body>" + high + "</body>\r\n";
+    ProtectionOptions options = Options(CryptType::ctWholePage);
+    options.skip128 = true;
+    EXPECT_EQ(Pass(page, options), "<body>" + kOpen + high + kClose + "</body>\r\n");
+    options.skip128 = false;
+    EscapeModel model(false);
+    const std::string escaped = model.Bytes(high);
+    EXPECT_EQ(Pass(page, options), "<body>" + kOpen + escaped + kClose + "</body>\r\n");
+    EXPECT_NE(escaped, high);
+}
+
+TEST_F(EncodingPassTest, ZeroBytesAreCarriedThrough) {
+    const std::string z(1, '\0');
+    {
+        // A zero byte before "<script" in the window does not hide it.
+        const std::string page = "<body>" + z + "<script>w('<a href=\"mailto:a@b\">a</a>')</script>";
+        EXPECT_EQ(Pass(page, Options(CryptType::ctEmailLinks)), page);
+    }
+    {
+        const std::string link = "<a href='mailto:a@b'>x" + z + "y</a>";
+        EscapeModel model(false);
+        const std::string got =
+            Pass("<body>" + z + link + z + " end of page", Options(CryptType::ctEmailLinks));
+        EXPECT_EQ(got, "<body>" + z + model.Script(link) + z + " end of page");
+        EXPECT_EQ(testing::DecodeScripts(got), "<body>" + z + link + z + " end of page");
+    }
+    {
+        const std::string text = "a" + z + "b" + z + "</body>";
+        EscapeModel model(false);
+        EXPECT_EQ(Pass("<body>" + text + "  ", Options(CryptType::ctWholePage)),
+                  "<body>" + kOpen + model.Bytes("a" + z + "b" + z) + kClose + "</body>  ");
+    }
+}
+
+TEST_F(EncodingPassTest, EmptyAndShortPages) {
+    EXPECT_EQ(Pass("", Options(CryptType::ctWholePage)), kOpen + kClose);
+    EXPECT_EQ(Pass("", Options(CryptType::ctAllLinks)), "");
+    EscapeModel model(false);
+    EXPECT_EQ(Pass("<body>abc", Options(CryptType::ctWholePage)),
+              "<body>" + kOpen + model.Bytes("abc") + kClose);
+}
+
+}  // namespace
+}  // namespace veil::engine
