@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,7 +19,8 @@ namespace veil::platform {
 // - lines may end in CR LF or LF; blank lines, a leading UTF-8 byte-order mark, comment lines
 //   (first non-blank ";") and lines that are neither a section header nor key=value are ignored;
 //   where a section or key occurs twice, the first one counts.
-// Every read sees the file as it is on disk at that moment (a changed file is read again).
+// Every read sees the file as it is on disk at that moment: a parsed file is reused only while
+// its inode, size and times are unchanged and its last change lies more than two seconds back.
 //
 // Writing:
 // - each Write goes to the file at once; the file is replaced as a whole (new file beside it,
@@ -60,8 +62,21 @@ public:
     void WriteInteger(const std::string& section, const std::string& key, std::int32_t value);
     void WriteBool(const std::string& section, const std::string& key, bool value);
 
+    // One operation that writes many keys (a project of thousands of files) may gather them:
+    // between BeginBatch and CommitBatch the writes are kept in memory (reads through this object
+    // see them) and CommitBatch replaces the file once, with the same failure rule as one write.
+    // DiscardBatch, or destroying the object before the commit, leaves the file as it was.
+    // StartEmpty makes the batch begin from an empty file instead of the file's content.
+    void BeginBatch(bool startEmpty = false);
+    void CommitBatch();
+    void DiscardBatch();
+    bool InBatch() const { return pending_ != nullptr; }
+
+    struct Document;
+
 private:
     std::string path_;
+    std::shared_ptr<Document> pending_;
 };
 
 }  // namespace veil::platform

@@ -1,0 +1,490 @@
+#include "platform/ini_file.h"
+
+#include <cerrno>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <unordered_map>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/error.h"
+#include "platform/str_to_int.h"
+
+namespace veil::platform {
+
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string Trim(const std::string& s) {
+    std::size_t b = 0;
+    std::size_t e = s.size();
+    while (b < e && IsBlank(s[b])) ++b;
+    while (e > b && IsBlank(s[e - 1])) --e;
+    return s.substr(b, e - b);
+}
+
+std::string TrimRight(std::string s) {
+    while (!s.empty() && IsBlank(s.back())) s.pop_back();
+    return s;
+}
+
+std::string Fold(const std::string& s) {
+    std::string out = s;
+    for (char& c : out) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return out;
+}
+
+std::string Cut(std::string s) {
+    if (s.size() > IniFile::kMaxValueLength) s.resize(IniFile::kMaxValueLength);
+    return s;
+}
+
+// One line of the file, classified once.
+struct Line {
+    enum class Kind { other, section, entry };
+    std::string text;  // as in the file, without its line end
+    Kind kind = Kind::other;
+    std::string name;   // section name or key, trimmed, as spelled
+    std::string value;  // entries: the value as read (blanks and one pair of quotes taken off)
+};
+
+Line Classify(std::string text) {
+    Line line;
+    line.text = std::move(text);
+    const std::string t = Trim(line.text);
+    if (t.empty() || t[0] == ';') return line;
+    if (t[0] == '[') {
+        const std::size_t close = t.find(']');
+        if (close != std::string::npos) {
+            line.kind = Line::Kind::section;
+            line.name = Trim(t.substr(1, close - 1));
+        }
+        return line;
+    }
+    const std::size_t eq = t.find('=');
+    if (eq == std::string::npos) return line;
+    line.kind = Line::Kind::entry;
+    line.name = Trim(t.substr(0, eq));
+    std::string value = Trim(t.substr(eq + 1));
+    if (value.size() >= 2 && (value[0] == '"' || value[0] == '\'') && value.back() == value[0]) {
+        value = value.substr(1, value.size() - 2);
+    }
+    line.value = Cut(std::move(value));
+    return line;
+}
+
+bool IsEmptyLine(const Line& line) { return Trim(line.text).empty(); }
+
+// A section header and the lines up to the next header.
+struct Section {
+    Line header;
+    std::vector<Line> body;
+    bool counts = true;  // false for a repeated header: the first one is read
+    std::unordered_map<std::string, std::size_t> keys;  // folded key -> body line (first one)
+    std::vector<std::size_t> order;                     // entry lines in file order
+
+    void Index() {
+        keys.clear();
+        order.clear();
+        for (std::size_t i = 0; i < body.size(); ++i) {
+            if (body[i].kind == Line::Kind::entry && keys.emplace(Fold(body[i].name), i).second) {
+                order.push_back(i);
+            }
+        }
+    }
+
+    // Where a new key goes: after the last line of the section that is not blank.
+    std::size_t InsertionPoint() const {
+        std::size_t end = body.size();
+        while (end > 0 && IsEmptyLine(body[end - 1])) --end;
+        return end;
+    }
+};
+
+}  // namespace
+
+struct IniFile::Document {
+    bool bom = false;
+    std::vector<Line> preamble;  // lines before the first header: read by no one, kept as they are
+    std::vector<Section> sections;
+    std::unordered_map<std::string, std::size_t> byName;  // folded name -> first section
+
+    void Index() {
+        byName.clear();
+        for (std::size_t i = 0; i < sections.size(); ++i) {
+            sections[i].counts = byName.emplace(Fold(sections[i].header.name), i).second;
+            sections[i].Index();
+        }
+    }
+
+    const Section* Find(const std::string& section) const {
+        const auto it = byName.find(Fold(section));
+        return it == byName.end() ? nullptr : &sections[it->second];
+    }
+
+    const Line* FindEntry(const std::string& section, const std::string& key) const {
+        const Section* s = Find(section);
+        if (s == nullptr) return nullptr;
+        const auto it = s->keys.find(Fold(key));
+        return it == s->keys.end() ? nullptr : &s->body[it->second];
+    }
+
+    void Add(Line line) {
+        if (line.kind == Line::Kind::section) {
+            sections.push_back(Section{std::move(line), {}, true, {}, {}});
+        } else if (sections.empty()) {
+            preamble.push_back(std::move(line));
+        } else {
+            sections.back().body.push_back(std::move(line));
+        }
+    }
+
+    void Set(const std::string& section, const std::string& key, const std::string& value) {
+        const auto found = byName.find(Fold(section));
+        if (found == byName.end()) {
+            byName.emplace(Fold(section), sections.size());
+            Add(Classify("[" + section + "]"));
+            Add(Classify(key + "=" + value));
+            sections.back().Index();
+            return;
+        }
+        Section& s = sections[found->second];
+        const auto it = s.keys.find(Fold(key));
+        if (it != s.keys.end()) {
+            Line& line = s.body[it->second];
+            line = Classify(line.name + "=" + value);
+            return;
+        }
+        const std::size_t at = s.InsertionPoint();
+        s.body.insert(s.body.begin() + static_cast<std::ptrdiff_t>(at), Classify(key + "=" + value));
+        if (at + 1 == s.body.size()) {
+            s.keys.emplace(Fold(key), at);
+            s.order.push_back(at);
+        } else {
+            s.Index();
+        }
+    }
+
+    std::string Serialise() const {
+        std::string out;
+        if (bom) out = "\xEF\xBB\xBF";
+        const auto put = [&out](const Line& line) {
+            out += line.text;
+            out += "\r\n";
+        };
+        for (const Line& line : preamble) put(line);
+        for (const Section& s : sections) {
+            put(s.header);
+            for (const Line& line : s.body) put(line);
+        }
+        return out;
+    }
+};
+
+namespace {
+
+using Document = IniFile::Document;
+
+Document Parse(const std::string& bytes) {
+    Document doc;
+    std::size_t pos = 0;
+    if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+        doc.bom = true;
+        pos = 3;
+    }
+    while (pos < bytes.size()) {
+        const std::size_t end = bytes.find_first_of("\r\n", pos);
+        if (end == std::string::npos) {
+            doc.Add(Classify(bytes.substr(pos)));
+            break;
+        }
+        doc.Add(Classify(bytes.substr(pos, end - pos)));
+        pos = end + 1;
+        if (bytes[end] == '\r' && pos < bytes.size() && bytes[pos] == '\n') ++pos;
+    }
+    doc.Index();
+    return doc;
+}
+
+struct Signature {
+    bool exists = false;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t size = 0;
+    long long mtimeNs = 0;
+    long long ctimeNs = 0;
+    bool operator==(const Signature&) const = default;
+};
+
+Signature StatSignature(const std::string& path) {
+    struct stat st {};
+    Signature sig;
+    if (::stat(path.c_str(), &st) != 0) return sig;
+    sig.exists = true;
+    sig.dev = st.st_dev;
+    sig.ino = st.st_ino;
+    sig.size = st.st_size;
+    sig.mtimeNs = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+    sig.ctimeNs = static_cast<long long>(st.st_ctim.tv_sec) * 1000000000LL + st.st_ctim.tv_nsec;
+    return sig;
+}
+
+// Parsed files, each kept only while the file on disk is still the one that was read (same inode,
+// size and times), so every read still sees the file as it is now.
+constexpr long long kSettledNs = 2000000000LL;
+
+long long NowNs() {
+    timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
+}
+
+struct CacheEntry {
+    Signature sig;
+    std::shared_ptr<const Document> doc;
+};
+
+std::mutex& CacheMutex() {
+    static std::mutex m;
+    return m;
+}
+
+std::unordered_map<std::string, CacheEntry>& Cache() {
+    static std::unordered_map<std::string, CacheEntry> cache;
+    return cache;
+}
+
+bool ReadAll(const std::string& path, std::string& out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+}
+
+std::shared_ptr<const Document> Empty() {
+    static const auto empty = std::make_shared<const Document>();
+    return empty;
+}
+
+// The file as it is now; a file that is missing or cannot be read reads like an empty one.
+// *readable is false when the file exists but could not be read.
+std::shared_ptr<const Document> Load(const std::string& path, bool* readable = nullptr) {
+    if (readable != nullptr) *readable = true;
+    const Signature sig = StatSignature(path);
+    std::lock_guard lock(CacheMutex());
+    auto& cache = Cache();
+    if (!sig.exists) {
+        cache.erase(path);
+        return Empty();
+    }
+    const auto it = cache.find(path);
+    if (it != cache.end() && it->second.sig == sig) return it->second.doc;
+    std::string bytes;
+    if (!ReadAll(path, bytes)) {
+        if (readable != nullptr) *readable = false;
+        cache.erase(path);
+        return Empty();
+    }
+    auto doc = std::make_shared<const Document>(Parse(bytes));
+    // File times move in coarse steps, so a file changed a moment ago could change again without
+    // its times showing it: such a file is read again next time. So is one that changed while it
+    // was being read.
+    if (StatSignature(path) == sig && NowNs() - sig.ctimeNs > kSettledNs) {
+        cache[path] = CacheEntry{sig, doc};
+    } else {
+        cache.erase(path);
+    }
+    return doc;
+}
+
+void Remember(const std::string& path, std::shared_ptr<const Document> doc) {
+    const Signature sig = StatSignature(path);
+    std::lock_guard lock(CacheMutex());
+    if (sig.exists) {
+        Cache()[path] = CacheEntry{sig, std::move(doc)};
+    } else {
+        Cache().erase(path);
+    }
+}
+
+std::string AbsolutePath(const std::string& path) {
+    std::error_code ec;
+    const auto abs = std::filesystem::absolute(path, ec);
+    return ec ? path : abs.string();
+}
+
+// Where the bytes go: the file itself, or the file a link points to, so that a linked settings
+// file stays a link.
+std::string WriteTarget(const std::string& path) {
+    std::error_code ec;
+    if (std::filesystem::is_symlink(path, ec)) {
+        const auto target = std::filesystem::weakly_canonical(path, ec);
+        if (!ec) return target.string();
+    }
+    return path;
+}
+
+bool WriteFully(int fd, const std::string& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// Replaces the file at path by bytes: a new file beside it, then rename. False, with the old file
+// untouched and no new file left behind, when any step fails.
+bool ReplaceFile(const std::string& path, const std::string& bytes) {
+    const std::string target = WriteTarget(path);
+    const std::size_t slash = target.rfind('/');
+    const std::string folder =
+        slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+
+    struct stat old {};
+    const bool hadFile = ::stat(target.c_str(), &old) == 0;
+    if (hadFile && !S_ISREG(old.st_mode)) return false;
+
+    static unsigned counter = 0;
+    std::string temp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temp = folder + "." + name + "." + std::to_string(::getpid()) + "." +
+               std::to_string(++counter) + ".tmp";
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) return false;
+    }
+    if (fd < 0) return false;
+
+    bool ok = WriteFully(fd, bytes);
+    if (ok && hadFile) {
+        // The new file takes the old one's rights, and its owner where that is allowed.
+        ok = ::fchmod(fd, old.st_mode & 07777) == 0;
+        [[maybe_unused]] const int owned = ::fchown(fd, old.st_uid, old.st_gid);
+    }
+    ok = ok && ::fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
+    if (!ok) ::unlink(temp.c_str());
+    return ok;
+}
+
+bool HoldsLineBreak(const std::string& s) { return s.find_first_of("\r\n") != std::string::npos; }
+
+[[noreturn]] void FailWrite(const std::string& path) {
+    throw Error("Unable to write to " + AbsolutePath(path));
+}
+
+}  // namespace
+
+IniFile::IniFile(std::string path) : path_(std::move(path)) {}
+
+std::string IniFile::ReadString(const std::string& section, const std::string& key,
+                                const std::string& def) const {
+    const auto doc = pending_ ? pending_ : Load(path_);
+    if (const Line* entry = doc->FindEntry(section, key)) return entry->value;
+    return Cut(TrimRight(def));
+}
+
+std::int32_t IniFile::ReadInteger(const std::string& section, const std::string& key,
+                                  std::int32_t def) const {
+    return TryStrToInt(ReadString(section, key, "")).value_or(def);
+}
+
+bool IniFile::ReadBool(const std::string& section, const std::string& key, bool def) const {
+    return ReadInteger(section, key, def ? 1 : 0) != 0;
+}
+
+bool IniFile::SectionExists(const std::string& section) const {
+    const auto doc = pending_ ? pending_ : Load(path_);
+    return doc->Find(section) != nullptr;
+}
+
+bool IniFile::ValueExists(const std::string& section, const std::string& key) const {
+    const auto doc = pending_ ? pending_ : Load(path_);
+    return doc->FindEntry(section, key) != nullptr;
+}
+
+std::vector<std::string> IniFile::ReadSections() const {
+    const auto doc = pending_ ? pending_ : Load(path_);
+    std::vector<std::string> names;
+    for (const Section& s : doc->sections) {
+        if (s.counts) names.push_back(s.header.name);
+    }
+    return names;
+}
+
+std::vector<std::string> IniFile::ReadSection(const std::string& section) const {
+    const auto doc = pending_ ? pending_ : Load(path_);
+    std::vector<std::string> keys;
+    if (const Section* s = doc->Find(section)) {
+        for (std::size_t line : s->order) keys.push_back(s->body[line].name);
+    }
+    return keys;
+}
+
+void IniFile::WriteString(const std::string& section, const std::string& key,
+                          const std::string& value) {
+    // A line break would end the line early and could make a value read as a key or a section.
+    if (HoldsLineBreak(section) || HoldsLineBreak(key) || HoldsLineBreak(value) ||
+        section.find(']') != std::string::npos || key.find('=') != std::string::npos ||
+        Trim(key).empty() || Trim(key) != key || Trim(section) != section) {
+        FailWrite(path_);
+    }
+    if (pending_) {
+        pending_->Set(section, key, value);
+        return;
+    }
+    bool readable = true;
+    const auto current = Load(path_, &readable);
+    if (!readable) FailWrite(path_);
+    auto doc = std::make_shared<Document>(*current);
+    doc->Set(section, key, value);
+    if (!ReplaceFile(path_, doc->Serialise())) FailWrite(path_);
+    Remember(path_, std::move(doc));
+}
+
+void IniFile::WriteInteger(const std::string& section, const std::string& key,
+                           std::int32_t value) {
+    WriteString(section, key, std::to_string(value));
+}
+
+void IniFile::WriteBool(const std::string& section, const std::string& key, bool value) {
+    WriteString(section, key, value ? "1" : "0");
+}
+
+void IniFile::BeginBatch(bool startEmpty) {
+    if (startEmpty) {
+        pending_ = std::make_shared<Document>();
+        return;
+    }
+    bool readable = true;
+    const auto current = Load(path_, &readable);
+    if (!readable) FailWrite(path_);
+    pending_ = std::make_shared<Document>(*current);
+}
+
+void IniFile::CommitBatch() {
+    if (!pending_) return;
+    auto doc = std::move(pending_);
+    pending_.reset();
+    if (!ReplaceFile(path_, doc->Serialise())) FailWrite(path_);
+    Remember(path_, std::move(doc));
+}
+
+void IniFile::DiscardBatch() { pending_.reset(); }
+
+}  // namespace veil::platform

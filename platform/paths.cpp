@@ -1,0 +1,89 @@
+#include "platform/paths.h"
+
+#include <mutex>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace veil::platform {
+
+namespace {
+
+std::mutex& FolderMutex() {
+    static std::mutex m;
+    return m;
+}
+
+std::string& ChosenFolder() {
+    static std::string folder;
+    return folder;
+}
+
+std::string ExecutableFolder() {
+    std::string buffer(4096, '\0');
+    const ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
+    if (n <= 0 || static_cast<std::size_t>(n) >= buffer.size()) return "./";
+    buffer.resize(static_cast<std::size_t>(n));
+    const std::string folder = FolderPart(buffer);
+    return folder.empty() ? "./" : folder;
+}
+
+}  // namespace
+
+std::string ProgramFolder() {
+    std::lock_guard lock(FolderMutex());
+    std::string& folder = ChosenFolder();
+    if (folder.empty()) folder = ExecutableFolder();
+    return folder;
+}
+
+void SetProgramFolder(std::string folder) {
+    if (!folder.empty() && folder.back() != kPathSep) folder += kPathSep;
+    std::lock_guard lock(FolderMutex());
+    ChosenFolder() = std::move(folder);
+}
+
+std::string JoinPath(const std::string& a, const std::string& b) {
+    if (a.empty() || a.back() == kPathSep) return a + b;
+    return a + kPathSep + b;
+}
+
+std::string FolderPart(const std::string& path) {
+    const std::size_t slash = path.rfind(kPathSep);
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+std::string NamePart(const std::string& path) {
+    const std::size_t slash = path.rfind(kPathSep);
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool FileExists(const std::string& path) {
+    struct stat st {};
+    return !path.empty() && ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+bool DirectoryExists(const std::string& path) {
+    struct stat st {};
+    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool CreateDir(const std::string& path) {
+    return !path.empty() && ::mkdir(path.c_str(), 0777) == 0;
+}
+
+bool DeleteFile(const std::string& path) {
+    struct stat st {};
+    if (path.empty() || ::lstat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
+    return ::unlink(path.c_str()) == 0;
+}
+
+bool IsRootPath(const std::string& path) {
+    return !path.empty() && path.find_first_not_of(kPathSep) == std::string::npos;
+}
+
+bool IsValidOutputFolder(const std::string& path) {
+    return !path.empty() && path[0] == kPathSep && !IsRootPath(path);
+}
+
+}  // namespace veil::platform
