@@ -290,11 +290,18 @@ void Transform(const std::string& inputPath, const std::string& outputPath,
         Fail("Unable to create", tempPath, "the page itself has the name of the temporary file");
     }
 
+    // The output would be removed with the temporary file; checked once more after the file
+    // exists, for an output that does not exist yet.
+    const auto refuseOutputAsTemp = [&] {
+        if (SameFile(outputPath, tempPath)) {
+            Fail("Unable to create", outputPath, "it is the name of the temporary file");
+        }
+    };
+    refuseOutputAsTemp();
+
     ByteWriter temp = CreateTemporaryFile(tempPath, bufferSize);
     RemoveOnExit removeTemp(tempPath);
-    if (SameFile(outputPath, tempPath)) {
-        Fail("Unable to create", outputPath, "it is the name of the temporary file");
-    }
+    refuseOutputAsTemp();
 
     RunPassOne(*input, temp, options, state, byteOrderMark);
     input->Close();

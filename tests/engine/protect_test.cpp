@@ -1,0 +1,658 @@
+#include "engine/protect.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/error.h"
+#include "engine/io.h"
+#include "engine/random.h"
+#include "transform_test_util.h"
+
+namespace veil::engine {
+namespace {
+
+using testing::DecodeScripts;
+using testing::EscapeModel;
+namespace fs = std::filesystem;
+
+// ---- the page additions, piece by piece ----
+
+const std::string kOpen = "<script language=JavaScript>document.write(unescape('";
+const std::string kClose = "'))</script>";
+const std::string kSignatureComment =
+    "\r\n<!-- Powered by Quorvane Veilmark Pro. More info in www.quorvane.example-->\r\n\r\n";
+const std::string kSignatureHtml =
+    "\r\n<p><div align=center><font face=Verdana size=1><a title='Quorvane Veilmark Pro - "
+    "anti-SPAM and Web Content protection utility' href=https://www.quorvane.example/>Powered by "
+    "<strong>Quorvane Veilmark Pro</strong></a></font></div>\r\n";
+const std::string kFrameBreaker =
+    "\r\n<script>if(frames){if(top.frames.length>0)top.location.href=self.location;}</script>\r\n";
+const std::string kNoCache = "\r\n  <meta http-equiv='pragma' content='no-cache'>\r\n";
+const std::string kExpires = "\r\n  <meta http-equiv='expires' content='-1'>\r\n";
+const std::string kRobots = "\r\n  <meta name='robots' content='noindex'>\r\n";
+const std::string kRevisit = "\r\n  <meta name='revisit-after' content='1 days'>\r\n";
+const std::string kImageToolbar = "\r\n<meta http-equiv='imagetoolbar' content='no'>\r\n";
+const std::string kNoSelect =
+    "\r\n<script language=javaScript>document.onselectstart=new Function(\"return false\");"
+    "document.ondragstart=new Function(\"return false\");</script>\r\n";
+const std::string kContextMenu =
+    "<script language=\"JavaScript\">document.oncontextmenu = new Function(\"return "
+    "false\");</script>";
+const std::string kPrintHide =
+    "\r\n<script language=JavaScript>\r\n<!--\r\n"
+    "function qvmpdp1(){for(wi=0;wi<document.all.length;wi++){if(document.all[wi].style."
+    "visibility!='hidden'){document.all[wi].style.visibility='hidden';document.all[wi].id='"
+    "qvmpdpst'}}}function qvmpdp2(){for (wi=0;wi<document.all.length;wi++){if(document.all[wi]."
+    "id=='qvmpdpst')document.all[wi].style.visibility=''}}"
+    "window.onbeforeprint=qvmpdp1;window.onafterprint=qvmpdp2;"
+    "\r\n//-->\r\n</script>";
+
+std::string Lines200() {
+    std::string lines;
+    for (int i = 0; i < 200; ++i) lines += "\r\n";
+    return lines;
+}
+std::string Comment(const std::string& t) { return "\r\n<!--" + t + "-->\r\n"; }
+std::string RightMouse(const std::string& t2) {
+    return "\r\n  <script language=JavaScript>"
+           "    function mp(e){"
+           "if(document.all){if((event.button==2)||(event.button==3)){alert('" +
+           t2 + "'); return false}}" + "if(document.layers){if(e.which==3){alert('" + t2 +
+           "'); return false}}}" + "if (document.layers) {document.captureEvents(event.mousedown)}" +
+           "document.onmousedown=mp;" + "  </script>\r\n";
+}
+std::string Offline(const std::string& t) {
+    return "\r\n<script language=javascript>\r\nfunction ftf(){document.write(\"Please, jump to <a "
+           "href=" +
+           t + ">" + t + "</a>\");window.location = \"" + t +
+           "\";}\r\nif(window.location.href.substring(0,4)!='http'){setTimeout(\"ftf()\", "
+           "200);document.body.innerHTML='';}\r\n" +
+           "\r\n</script>";
+}
+std::string StatusScrolling(const std::string& t, const std::string& w, const std::string& v) {
+    return "\r\n<script language=JavaScript>\r\n<!--\r\n"
+           "var scrolltext = \"" +
+           t + "\";\r\nvar lenscrolltext = scrolltext.length;\r\nvar width = " + w +
+           ";\r\nvar pos = 1-width;\r\nvar zqr_std = " + v +
+           ";\r\nfunction zqr_sfu() {pos++;var scroller=\"\";if (pos==lenscrolltext) "
+           "{pos=1-width;}if (pos<0) {for (var i=1; i<=Math.abs(pos); i++) "
+           "{scroller=scroller+\" \";}scroller=scroller+scrolltext.substring(0,width-i+1);}"
+           "else {scroller=scroller+scrolltext.substring(pos,width+pos);}window.status = "
+           "scroller;setTimeout(\"zqr_sfu()\", zqr_std);}zqr_sfu();"
+           "\r\n//-->\r\n</script>";
+}
+std::string StatusStatic(const std::string& t) {
+    return "\r\n<script language=JavaScript>\r\n<!--\r\n"
+           "var zqr_ststtext=\"" +
+           t +
+           "\";function zqr_ststfnc(){window.status=zqr_ststtext;tmp=setTimeout(\"zqr_ststfnc()\""
+           ",10);}zqr_ststfnc();"
+           "\r\n//-->\r\n</script>";
+}
+
+ProtectionOptions Options(CryptType type = CryptType::ctEmailLinks) {
+    ProtectionOptions options;
+    options.crType = type;
+    options.tagPairs = DefaultTagPairTable();
+    return options;
+}
+
+class ProtectTest : public testing::FolderTest {
+protected:
+    // Protects `page` with buffers of 1, 7 and 64K bytes and through each entry point; all must
+    // agree, leave no temporary file behind and leave the source as it was.
+    std::string Protect(const std::string& page, const ProtectionOptions& options) {
+        const std::string in = Path("page.htm");
+        const std::string out = Path("out.htm");
+        Put(in, page);
+        std::vector<std::function<void()>> runs = {
+            [&] { ProtectHtmlFile(in, out, options, 1); },
+            [&] { ProtectHtmlFile(in, out, options, 7); },
+            [&] { ProtectHtmlFile(in, out, options); },
+            [&] { ProtectHtmlFileReference(in, out, options); },
+        };
+        std::string first;
+        for (std::size_t i = 0; i < runs.size(); ++i) {
+            runs[i]();
+            const std::string got = Get(out);
+            if (i == 0) {
+                first = got;
+            } else {
+                EXPECT_EQ(got, first) << "run " << i;
+            }
+            EXPECT_EQ(Names(), (std::vector<std::string>{"out.htm", "page.htm"}));
+            EXPECT_EQ(Get(in), page);
+        }
+        return first;
+    }
+};
+
+// ---- the additions ----
+
+const std::string kTitle = "<title>T</title></head><body>";
+const std::string kPage = "<html><head>" + kTitle + "Hi</body></html>\r\n";
+
+struct AdditionCase {
+    const char* name;
+    std::function<void(ProtectionOptions&)> set;
+    std::string top, head, body, tail;
+};
+
+TEST_F(ProtectTest, EachAdditionInItsPlace) {
+    const std::vector<AdditionCase> cases = {
+        {"none", [](ProtectionOptions&) {}, "", "", "", ""},
+        {"empty lines", [](auto& o) { o.emptyLinesText = "E \"q\""; },
+         Comment("E \"q\"") + Lines200(), "", "", Lines200()},
+        {"empty lines, empty text", [](auto& o) { o.emptyLinesText = ""; },
+         "\r\n<!---->\r\n" + Lines200(), "", "", Lines200()},
+        {"copyright", [](auto& o) { o.copyText = "(c) \"Q\" 2026"; }, Comment("(c) \"Q\" 2026"),
+         "", "", ""},
+        {"no cache", [](auto& o) { o.disCache = true; }, "", kNoCache, "", ""},
+        {"expires", [](auto& o) { o.expired = true; }, "", kExpires, "", ""},
+        {"robots", [](auto& o) { o.disRobots = true; }, "", kRobots, "", ""},
+        {"revisit", [](auto& o) { o.revisit = true; }, "", kRevisit, "", ""},
+        {"image toolbar", [](auto& o) { o.ie6ImageToolbar = true; }, "", kImageToolbar, "", ""},
+        {"right mouse", [](auto& o) { o.rMouseText = "Don't copy \\ \"me\"'"; }, "", "",
+         RightMouse("Don\\'t copy \\ \"me\"\\'"), ""},
+        {"right mouse, empty", [](auto& o) { o.rMouseText = ""; }, "", "", RightMouse(""), ""},
+        {"no select", [](auto& o) { o.disSelect = true; }, "", "", kNoSelect, ""},
+        {"offline", [](auto& o) { o.disOffUrl = "http://q.example/\"a\""; }, "", "", "",
+         Offline("http://q.example/\"a\"")},
+        {"status scrolling", [](auto& o) { o.stBarText = "Hi \"you\"", o.stBarWidth = 40,
+                                           o.stBarSpeed = 100; },
+         "", "", "", StatusScrolling("Hi \"you\"", "40", "100")},
+        {"status negative", [](auto& o) { o.stBarText = "", o.stBarWidth = -5,
+                                          o.stBarSpeed = -20; },
+         "", "", "", StatusScrolling("", "-5", "-20")},
+        {"status static", [](auto& o) { o.stBarText = "x", o.stBarWidth = 33, o.stBarSpeed = 0; },
+         "", "", "", StatusStatic("x")},
+        {"print", [](auto& o) { o.disPrint = true; }, "", "", "", kPrintHide},
+    };
+    for (const AdditionCase& c : cases) {
+        ProtectionOptions options = Options();
+        c.set(options);
+        const std::string top = c.name == std::string("empty lines") ||
+                                        c.name == std::string("empty lines, empty text") ||
+                                        c.name == std::string("copyright")
+                                    ? c.top + kSignatureComment
+                                    : kSignatureComment + c.top;
+        EXPECT_EQ(Protect(kPage, options), top + "<html><head>" + c.head + kTitle + c.body +
+                                               "Hi</body></html>\r\n" + "\r\n" + c.tail)
+            << c.name;
+    }
+}
+
+TEST_F(ProtectTest, AllAdditionsInTheirOrder) {
+    ProtectionOptions options = Options();
+    options.emptyLinesText = "E";
+    options.copyText = "C";
+    options.killFrames = true;
+    options.disCache = options.expired = options.disRobots = options.revisit = true;
+    options.ie6ImageToolbar = true;
+    options.rMouseText = "R";
+    options.disSelect = true;
+    options.disOffUrl = "U";
+    options.stBarText = "S";
+    options.stBarWidth = 7;
+    options.stBarSpeed = 9;
+    options.disPrint = true;
+    const std::string expected = Comment("E") + Lines200() + Comment("C") + kSignatureComment +
+                                 kFrameBreaker + "<html><head>" + kNoCache + kExpires + kRobots +
+                                 kRevisit + kImageToolbar + kTitle + RightMouse("R") + kNoSelect +
+                                 "Hi</body></html>\r\n" + "\r\n" + Offline("U") +
+                                 StatusScrolling("S", "7", "9") + kPrintHide + Lines200();
+    EXPECT_EQ(Protect(kPage, options), expected);
+
+    // "NO" moves the right-button block to the head of the tail.
+    options.rMouseText = "NO";
+    const std::string silent = Comment("E") + Lines200() + Comment("C") + kSignatureComment +
+                               kFrameBreaker + "<html><head>" + kNoCache + kExpires + kRobots +
+                               kRevisit + kImageToolbar + kTitle + kNoSelect +
+                               "Hi</body></html>\r\n" + "\r\n" + kContextMenu + Offline("U") +
+                               StatusScrolling("S", "7", "9") + kPrintHide + Lines200();
+    EXPECT_EQ(Protect(kPage, options), silent);
+}
+
+// Only the two capitals N and O at the start ask for the silent block.
+TEST_F(ProtectTest, RightButtonNoRule) {
+    const struct {
+        std::string text;
+        bool silent;
+    } cases[] = {{"NO", true}, {"NOTE", true}, {"NO!", true}, {"No", false},
+                 {"no", false}, {"N", false},   {"nO", false}, {" NO", false}};
+    for (const auto& c : cases) {
+        ProtectionOptions options = Options();
+        options.rMouseText = c.text;
+        const std::string expected =
+            kSignatureComment + "<html><head>" + kTitle + (c.silent ? "" : RightMouse(c.text)) +
+            "Hi</body></html>\r\n" + "\r\n" + (c.silent ? kContextMenu : "");
+        EXPECT_EQ(Protect(kPage, options), expected) << c.text;
+    }
+}
+
+// ---- the protection types, from page to page ----
+
+TEST_F(ProtectTest, EmailLinksPage) {
+    const std::string mail = "<a href=\"mailto:info@site.example\">Mail us</a>";
+    const std::string page = "<html><head></head><body>\r\n<p>" + mail +
+                             " <a href=\"/a.htm\">A</a></p>\r\n</body></html>\r\n";
+    ProtectionOptions options = Options(CryptType::ctEmailLinks);
+    options.sign = true;
+    options.rMouseText = "R";
+    EscapeModel model(false);
+    const std::string script = model.Script(mail);
+    EXPECT_EQ(Protect(page, options),
+              kSignatureComment + "<html><head></head><body>" + RightMouse("R") + "\r\n<p>" +
+                  script + " <a href=\"/a.htm\">A</a></p>\r\n" + kSignatureHtml +
+                  "</body></html>\r\n" + "\r\n");
+}
+
+TEST_F(ProtectTest, AllLinksPage) {
+    const std::string a = "<a href=\"/a.htm\">A</a>";
+    const std::string b = "<A HREF=/b.htm TARGET=_top>B \xc3\xa9</A>";
+    const std::string page = "<body>" + a + ", " + b + "</body></html>";
+    ProtectionOptions options = Options(CryptType::ctAllLinks);
+    options.skip128 = true;
+    EscapeModel model(true);
+    const std::string sa = model.Script(a);
+    const std::string sb = model.Script(b);
+    EXPECT_EQ(Protect(page, options),
+              kSignatureComment + "<body>" + sa + ", " + sb + "</body></html>" + "\r\n");
+}
+
+TEST_F(ProtectTest, WholePage) {
+    const std::string page = kPage;
+    ProtectionOptions options = Options(CryptType::ctWholePage);
+    options.sign = true;
+    options.disCache = true;
+    options.disSelect = true;
+    options.disPrint = true;
+    EscapeModel model(false);
+    const std::string body = model.Bytes(kNoSelect + "Hi");
+    const std::string got = Protect(page, options);
+    EXPECT_EQ(got, kSignatureComment + "<html><head>" + kNoCache + kTitle + kOpen + body + kClose +
+                       kSignatureHtml + "</body></html>\r\n" + "\r\n" + kPrintHide);
+    EXPECT_EQ(got.find("'+'"), std::string::npos);
+}
+
+// With crHead the meta lines lie inside the encoded part.
+TEST_F(ProtectTest, WholePageWithHead) {
+    ProtectionOptions options = Options(CryptType::ctWholePage);
+    options.crHead = true;
+    options.disRobots = true;
+    EscapeModel model(false);
+    const std::string body = model.Bytes("<head>" + kRobots + kTitle + "Hi");
+    EXPECT_EQ(Protect(kPage, options), kSignatureComment + "<html>" + kOpen + body + kClose +
+                                           "</body></html>\r\n" + "\r\n");
+
+    const std::string noHtml = "<head></head><body>Hi</body>\r\n";
+    EXPECT_EQ(Protect(noHtml, options), kSignatureComment + "<head>" + kRobots +
+                                            "</head><body>Hi</body>\r\n" + kOpen + kClose +
+                                            "\r\n");
+}
+
+// ---- where the additions go on unusual pages ----
+
+TEST_F(ProtectTest, PageWithoutHead) {
+    ProtectionOptions options = Options();
+    options.disCache = true;
+    options.disSelect = true;
+    const std::string page = "<body>x</body>";
+    // The head search runs to the end, so the meta lines and then the body scripts follow it.
+    EXPECT_EQ(Protect(page, options),
+              kSignatureComment + page + kNoCache + kNoSelect + "\r\n");
+}
+
+TEST_F(ProtectTest, PageWithoutBody) {
+    ProtectionOptions options = Options(CryptType::ctWholePage);
+    options.disCache = true;
+    options.rMouseText = "R";
+    const std::string page = "<html><head></head><p>x</p></html>";
+    EXPECT_EQ(Protect(page, options), kSignatureComment + "<html><head>" + kNoCache +
+                                          "</head><p>x</p></html>" + RightMouse("R") + kOpen +
+                                          kClose + "\r\n");
+}
+
+TEST_F(ProtectTest, BodyTagInsideAScriptIsPassedOver) {
+    const std::string start =
+        "<html><head><script>document.write('<body>');</script></head><body class=b>";
+    ProtectionOptions options = Options();
+    options.disSelect = true;
+    options.killFrames = true;  // a script before the page does not confuse the search either
+    EXPECT_EQ(Protect(start + "x</body>", options),
+              kSignatureComment + kFrameBreaker + start + kNoSelect + "x</body>" + "\r\n");
+}
+
+TEST_F(ProtectTest, CapitalsAndAttributes) {
+    const std::string page =
+        "<HTML><HEAD profile=x><TITLE>T</TITLE></HEAD><BODY bgcolor=\"white\">x</BODY></HTML>";
+    ProtectionOptions options = Options(CryptType::ctWholePage);
+    options.sign = true;
+    options.revisit = true;
+    options.disSelect = true;
+    EscapeModel model(false);
+    const std::string body = model.Bytes(kNoSelect + "x");
+    EXPECT_EQ(Protect(page, options),
+              kSignatureComment + "<HTML><HEAD profile=x>" + kRevisit +
+                  "<TITLE>T</TITLE></HEAD><BODY bgcolor=\"white\">" + kOpen + body + kClose +
+                  kSignatureHtml + "</BODY></HTML>" + "\r\n");
+}
+
+TEST_F(ProtectTest, EmptyFile) {
+    EXPECT_EQ(Protect("", Options(CryptType::ctEmailLinks)), kSignatureComment + "\r\n");
+    EXPECT_EQ(Protect("", Options(CryptType::ctAllLinks)), kSignatureComment + "\r\n");
+    EXPECT_EQ(Protect("", Options(CryptType::ctWholePage)),
+              kSignatureComment + kOpen + kClose + "\r\n");
+}
+
+TEST_F(ProtectTest, MarkerNearTheTop) {
+    EXPECT_EQ(kProtectedMarker, "<!-- Powered by Quorvane Veilmark Pro");
+    EXPECT_EQ(kProtectedMarker.size(), 37u);
+    ProtectionOptions options = Options();
+    options.emptyLinesText = std::string(100, 'e');
+    options.copyText = std::string(100, 'c');
+    // Read in text mode, each CR LF counts as one character.
+    std::string text = Protect(kPage, options);
+    std::erase(text, '\r');
+    EXPECT_LT(text.find(kProtectedMarker), 512u - kProtectedMarker.size());
+}
+
+TEST_F(ProtectTest, SameSecondSameBytes) {
+    const ProtectionOptions options = Options(CryptType::ctWholePage);
+    const std::string first = Protect(kPage, options);
+    EXPECT_EQ(Protect(kPage, options), first);
+    SetClock([] { return testing::kFixedClock + 1; });
+    const std::string later = Protect(kPage, options);
+    EXPECT_NE(later, first);
+    EXPECT_EQ(DecodeScripts(later), DecodeScripts(first));
+}
+
+// ---- the byte-order mark stays first ----
+
+TEST_F(ProtectTest, ByteOrderMarkStaysFirst) {
+    const std::string bom = "\xEF\xBB\xBF";
+    ProtectionOptions options = Options(CryptType::ctWholePage);
+    options.emptyLinesText = "E";
+    options.copyText = "C";
+    options.killFrames = true;
+    EscapeModel model(false);
+    const std::string body = model.Bytes("Hi");
+    EXPECT_EQ(Protect(bom + kPage, options),
+              bom + Comment("E") + Lines200() + Comment("C") + kSignatureComment + kFrameBreaker +
+                  "<html><head>" + kTitle + kOpen + body + kClose + "</body></html>\r\n" +
+                  "\r\n" + Lines200());
+
+    // Only the whole mark moves; a page of the mark alone keeps it too.
+    EXPECT_EQ(Protect(bom, Options()), bom + kSignatureComment + "\r\n");
+    EXPECT_EQ(Protect("\xEF\xBBx", Options()), kSignatureComment + "\xEF\xBBx" + "\r\n");
+    EXPECT_EQ(Protect("\xEF", Options()), kSignatureComment + "\xEF" + "\r\n");
+}
+
+// ---- the round trip: the browser's view of every script gives back what pass 1 wrote ----
+
+TEST_F(ProtectTest, ScriptsUnescapeToTheFirstPass) {
+    const std::vector<std::string> tokens = {
+        "<p>", "</p>", "Text and more text ", "\r\n", "\t", "'", "@", "%", "%41", "\\", "\"",
+        std::string(1, '\0'), "\xc3\xa9", "\xe2\x82\xac", "\xff", "&amp;", "<b>bold</b>",
+        "<a href='mailto:x@y.example'>mail</a>", "<A HREF=\"/p.htm\">page</A>",
+        "<a href=/q.htm title='t'>q \xc3\xa9</a>", "<script>var a='<a href=x>';</script>",
+        "<!-- c -->", "<table><tr><td>cell</td></tr></table>"};
+    std::mt19937 pick(12345);
+    for (int round = 0; round < 30; ++round) {
+        std::string body;
+        const int count = 1 + static_cast<int>(pick() % 60);
+        for (int i = 0; i < count; ++i) body += tokens[pick() % tokens.size()];
+        const bool closing = round % 3 != 0;
+        const std::string page = "<html><head><title>t</title></head><body>" + body +
+                                 (closing ? "</body></html>\r\n" : "");
+        for (CryptType type :
+             {CryptType::ctEmailLinks, CryptType::ctAllLinks, CryptType::ctWholePage}) {
+            for (bool skip128 : {false, true}) {
+                SetClock([round] { return testing::kFixedClock + round; });
+                ProtectionOptions options = Options(type);
+                options.skip128 = skip128;
+                options.disSelect = true;
+                const std::string got = Protect(page, options);
+                const std::string firstPass = kSignatureComment +
+                                              "<html><head><title>t</title></head><body>" +
+                                              kNoSelect + body +
+                                              (closing ? "</body></html>\r\n" : "");
+                EXPECT_EQ(DecodeScripts(got), firstPass + "\r\n")
+                    << "round " << round << " type " << int(type) << " skip128 " << skip128;
+                if (type == CryptType::ctWholePage) {
+                    EXPECT_EQ(got.find("'+'"), std::string::npos);
+                }
+            }
+        }
+    }
+}
+
+// ---- output in place of the input ----
+
+TEST_F(ProtectTest, OutputMayNameTheInput) {
+    const std::string in = Path("page.htm");
+    Put(in, kPage);
+    ::chmod(in.c_str(), 0640);
+    ProtectionOptions options = Options(CryptType::ctWholePage);
+    ProtectHtmlFile(in, in, options, 7);
+    const std::string once = Get(in);
+    EscapeModel model(false);
+    const std::string body = model.Bytes("Hi");
+    EXPECT_EQ(once, kSignatureComment + "<html><head>" + kTitle + kOpen + body + kClose +
+                        "</body></html>\r\n" + "\r\n");
+    struct stat st {};
+    ASSERT_EQ(::stat(in.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(Names(), std::vector<std::string>{"page.htm"});
+}
+
+// ---- failures: nothing cut, nothing lost, no temporary file left ----
+
+TEST_F(ProtectTest, FullDiskNeverGivesACutPage) {
+    const std::string in = Path("page.htm");
+    const std::string out = Path("out.htm");
+    std::string page = kPage;
+    for (int i = 0; i < 50; ++i) page += "<p>line " + std::to_string(i) + " <a href='mailto:a@b'>m</a></p>\r\n";
+    Put(in, page);
+    ProtectionOptions options = Options(CryptType::ctAllLinks);
+    options.emptyLinesText = "E";
+    ProtectHtmlFile(in, out, options);
+    const std::string good = Get(out);
+    const std::uint64_t total = good.size() + page.size() + 1000;
+
+    for (const bool inPlace : {false, true}) {
+        const std::string target = inPlace ? in : out;
+        int failures = 0;
+        for (std::uint64_t budget = 0; budget < total; budget += 97) {
+            Put(in, page);
+            Put(out, "old page");
+            ::chmod(target.c_str(), 0604);
+            InjectWriteFailureAfter(budget);
+            try {
+                ProtectHtmlFile(in, target, options, 64);
+                InjectWriteFailureAfter(std::nullopt);
+                EXPECT_EQ(Get(target), good) << budget;
+                continue;
+            } catch (const EngineError& e) {
+                InjectWriteFailureAfter(std::nullopt);
+                ++failures;
+                const std::string message = e.what();
+                EXPECT_NE(message.find("No space left on device"), std::string::npos) << message;
+                EXPECT_TRUE(message.find(target) != std::string::npos ||
+                            message.find(Path("~wl(xkr).tmp")) != std::string::npos)
+                    << message;
+            }
+            EXPECT_EQ(Get(in), page) << budget;
+            EXPECT_EQ(Get(out), inPlace ? std::string("old page") : "old page") << budget;
+            EXPECT_EQ(Names(), (std::vector<std::string>{"out.htm", "page.htm"})) << budget;
+            struct stat st {};
+            ASSERT_EQ(::stat(target.c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, 0604u);
+        }
+        EXPECT_GT(failures, 10);
+    }
+}
+
+TEST_F(ProtectTest, MissingInput) {
+    try {
+        ProtectHtmlFile(Path("missing.htm"), Path("out.htm"), Options());
+        FAIL() << "no error";
+    } catch (const EngineError& e) {
+        EXPECT_NE(std::string(e.what()).find(Path("missing.htm")), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("No such file"), std::string::npos) << e.what();
+    }
+    EXPECT_TRUE(Names().empty());
+}
+
+TEST_F(ProtectTest, InputThatIsAFolder) {
+    fs::create_directory(Path("dir.htm"));
+    EXPECT_THROW(ProtectHtmlFile(Path("dir.htm"), Path("out.htm"), Options()), EngineError);
+    EXPECT_EQ(Names(), std::vector<std::string>{"dir.htm"});
+}
+
+TEST_F(ProtectTest, MissingOutputFolder) {
+    Put(Path("page.htm"), kPage);
+    const std::string out = Path("no/such/out.htm");
+    try {
+        ProtectHtmlFile(Path("page.htm"), out, Options());
+        FAIL() << "no error";
+    } catch (const EngineError& e) {
+        EXPECT_NE(std::string(e.what()).find(out), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(Names(), std::vector<std::string>{"page.htm"});
+    EXPECT_EQ(Get(Path("page.htm")), kPage);
+}
+
+TEST_F(ProtectTest, ReadOnlyFolders) {
+    if (::geteuid() == 0) {
+        GTEST_SKIP() << "permissions do not stop root";
+    }
+    fs::create_directory(Path("ro"));
+    Put(Path("ro/page.htm"), kPage);
+    fs::permissions(Path("ro"), fs::perms::owner_read | fs::perms::owner_exec);
+    // No room for the temporary file beside the input.
+    try {
+        ProtectHtmlFile(Path("ro/page.htm"), Path("out.htm"), Options());
+        FAIL() << "no error";
+    } catch (const EngineError& e) {
+        EXPECT_NE(std::string(e.what()).find(Path("ro/~wl(xkr).tmp")), std::string::npos)
+            << e.what();
+    }
+    // No room for the output.
+    Put(Path("page.htm"), kPage);
+    try {
+        ProtectHtmlFile(Path("page.htm"), Path("ro/page.htm"), Options());
+        FAIL() << "no error";
+    } catch (const EngineError& e) {
+        EXPECT_NE(std::string(e.what()).find(Path("ro/page.htm")), std::string::npos) << e.what();
+    }
+    fs::permissions(Path("ro"), fs::perms::owner_all);
+    EXPECT_EQ(Get(Path("ro/page.htm")), kPage);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"page.htm", "ro"}));
+}
+
+// ---- the temporary file ----
+
+TEST_F(ProtectTest, StaleTemporaryFileIsReplacedAndRemoved) {
+    Put(Path("~wl(xkr).tmp"), "left over from an earlier run");
+    EXPECT_EQ(Protect(kPage, Options()), kSignatureComment + kPage + "\r\n");
+}
+
+TEST_F(ProtectTest, TemporaryNameNeverLeadsIntoAnotherFile) {
+    Put(Path("other.htm"), "keep me");
+    fs::create_symlink(Path("other.htm"), Path("~wl(xkr).tmp"));
+    Put(Path("page.htm"), kPage);
+    ProtectHtmlFile(Path("page.htm"), Path("out.htm"), Options());
+    EXPECT_EQ(Get(Path("other.htm")), "keep me");
+    EXPECT_EQ(Get(Path("out.htm")), kSignatureComment + kPage + "\r\n");
+    EXPECT_EQ(Names(), (std::vector<std::string>{"other.htm", "out.htm", "page.htm"}));
+}
+
+TEST_F(ProtectTest, PageNamedLikeTheTemporaryFileIsRefused) {
+    Put(Path("~wl(xkr).tmp"), kPage);
+    EXPECT_THROW(ProtectHtmlFile(Path("~wl(xkr).tmp"), Path("out.htm"), Options()), EngineError);
+    EXPECT_EQ(Get(Path("~wl(xkr).tmp")), kPage);
+    Put(Path("page.htm"), kPage);
+    EXPECT_THROW(ProtectHtmlFile(Path("page.htm"), Path("~wl(xkr).tmp"), Options()), EngineError);
+    EXPECT_EQ(Get(Path("~wl(xkr).tmp")), kPage);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"page.htm", "~wl(xkr).tmp"}));
+}
+
+// ---- the copy step of both passes ----
+
+class CopyThroughPatternTest : public testing::FolderTest {
+protected:
+    struct Result {
+        std::string copied;
+        std::string rest;
+        bool insideScript;
+    };
+    Result Copy(const std::string& input, std::string_view pattern, bool insideScript = false) {
+        Put(Path("in"), input);
+        ByteReader in(Path("in"), 3);
+        std::string copied;
+        {
+            ByteWriter out(Path("out"), 2);
+            CopyThroughPattern(pattern, in, out, insideScript);
+            out.Close();
+            copied = Get(Path("out"));
+        }
+        std::string rest;
+        for (int c; (c = in.Get()) >= 0;) rest.push_back(static_cast<char>(c));
+        return {copied, rest, insideScript};
+    }
+};
+
+TEST_F(CopyThroughPatternTest, Cases) {
+    const struct {
+        std::string input;
+        std::string pattern;
+        bool before;
+        std::string copied;
+        bool after;
+    } cases[] = {
+        {"ab<HeAd x>cd", "<head", false, "ab<HeAd", false},
+        {"ab<head", "<head", false, "ab<head", false},
+        {"no tag here", "<head", false, "no tag here", false},
+        {"", ">", true, "", true},
+        {"x>y>", ">", false, "x>", false},
+        {"<script>w('<body>')</script><body>", "<body", false, "<script>w('<body", true},
+        {"</script><body>", "<body", true, "</script><body", false},
+        {"</SCRIPT><body>", "<body", true, "</SCRIPT><body", false},
+        // A longer pattern looks at the oldest five bytes of its window.
+        {"<scri123456</~N0>", "</~N0>", false, "<scri123456</~N0>", true},
+        {"ab<scri", "<body", false, "ab<scri", true},
+        {"ab<scri", "</~N0>", false, "ab<scri", false},
+        {std::string("a\0b</i>c", 8), "</i>", false, std::string("a\0b</i>", 7), false},
+        {"anything", "", false, "", false},
+    };
+    for (const auto& c : cases) {
+        const Result r = Copy(c.input, c.pattern, c.before);
+        EXPECT_EQ(r.copied, c.copied) << c.input;
+        EXPECT_EQ(r.copied + r.rest, c.input) << c.input;
+        EXPECT_EQ(r.insideScript, c.after) << c.input;
+    }
+}
+
+TEST(TagPairTest, FieldsHoldNineteenCharacters) {
+    TagPair row;
+    row.Set("<abcdefghijklmnopqrstuvwxyz", "</x>");
+    EXPECT_EQ(row.Open(), "<abcdefghijklmnopqr");
+    EXPECT_EQ(row.Close(), "</x>");
+    const TagPairTable table = DefaultTagPairTable();
+    EXPECT_EQ(table[0].Open(), "</body");
+    EXPECT_EQ(table[0].Close(), kNoCloseTag);
+    EXPECT_EQ(table[1].Open(), "<a ");
+    EXPECT_EQ(table[1].Close(), ">");
+    for (std::size_t i = 2; i < table.size(); ++i) EXPECT_TRUE(table[i].Open().empty());
+}
+
+}  // namespace
+}  // namespace veil::engine
