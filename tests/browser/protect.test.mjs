@@ -1,0 +1,220 @@
+// Protected pages opened from disk show what the originals show: the same visible text, the same
+// link targets and the same title, for every protection type, with tags to skip and with the page
+// additions switched on.
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { after, before, describe, test } from 'node:test';
+
+import {
+  kClock, kMakerWebAddress, kSignatureText, launchBrowser, pagesDir, showPage, tempDir, tool,
+  utf8BytesAsLatin1, windows1252ToCodes,
+} from './lib.mjs';
+
+const TYPES = [
+  { name: 'e-mail links', args: ['--type', 'email'] },
+  { name: 'all links', args: ['--type', 'links'] },
+  { name: 'whole page', args: ['--type', 'page'] },
+  { name: 'whole page and head', args: ['--type', 'page', '--crhead'] },
+];
+
+// Headings and blocks kept plain; the long start tag widens the look-ahead window to 17 bytes.
+const SKIP_ROWS = [['<h1', '</h1>'], ['<h2', '</h2>'], ['<pre', '</pre>'], ['<div class=keepme', '</div>']];
+const SKIP_ARGS = SKIP_ROWS.flatMap(([open, close]) => ['--skip', open, close]);
+
+// Every addition that leaves the visible page alone, in two sets so that both forms of the
+// right-button and status-bar scripts are shown. The signature link adds a link and its text on
+// purpose: it is compared with that expectation (see expectedShown). The off-line redirect replaces
+// the body of a page viewed from file://, so it is left out here and checked on its own below.
+const ADDITIONS = [
+  ['--copyright', 'Copyright "Garden" \'Club\'', '--nocache', '--expires', '--norobots', '--revisit',
+    '--killframes', '--sign', '--rmouse', "Don't copy \\ \"me\"", '--imagetoolbar', '--noselect',
+    '--emptylines', 'lines', '--status', 'Welcome "friend"', '--status-width', '30',
+    '--status-speed', '100', '--noprint'],
+  ['--copyright', '', '--sign', '--rmouse', 'NO menu', '--noselect', '--status', 'Static',
+    '--status-speed', '0', '--noprint', '--killframes'],
+];
+
+const VARIANTS = [
+  { name: 'plain', args: () => [] },
+  { name: 'tags to skip', args: () => SKIP_ARGS, rows: SKIP_ROWS },
+  { name: 'additions', args: (typeIndex) => ADDITIONS[typeIndex % 2], sign: true },
+];
+
+// The pages and the states of skip128 each is shown in. An ISO-8859-1 page keeps its letters
+// either way; a UTF-8 page needs skip128 (without it, see the check further down).
+const PAGES = [
+  { file: 'links.html', skip128: [false] },
+  { file: 'caps.html', skip128: [false] },
+  { file: 'scripts.html', skip128: [false] },
+  { file: 'comments.html', skip128: [false] },
+  { file: 'skip.html', skip128: [false] },
+  { file: 'nobodyclose.html', skip128: [false] },
+  { file: 'utf8.html', skip128: [true] },
+  // With the head encoded, the page's code-page declaration lies inside the script, where the
+  // browser never reads it: it guesses the code page instead (windows-1251 for this page). The
+  // declaration stays readable when "<meta" is a tag to skip, so that row is added whenever the
+  // head is encoded; without it, see the to-do check further down.
+  { file: 'latin1.html', skip128: [true, false], headRows: [['<meta', '>']] },
+];
+
+// The signature goes before the closing body tag only where the encoding pass can see that tag:
+// outside scripts, with a full look-ahead window (at least L - 6 bytes after "</body").
+function signatureExpected(bytes, rows) {
+  const longest = Math.max(9, ...rows.map(([open]) => open.length));
+  const lower = bytes.toString('latin1').toLowerCase();
+  const at = lower.indexOf('</body');
+  return at >= 0 && lower.length - at >= longest;
+}
+
+// What the protected page must show, given what the original shows.
+function expectedShown(original, { sign, highBytesEscaped, pageBytes, rows }) {
+  const expected = { title: original.title, charset: original.charset, text: original.text, hrefs: [...original.hrefs] };
+  // The code page the browser reads matters only where the page holds bytes 128 to 255; with the head
+  // encoded, an ASCII page's declaration is not read, to no visible effect.
+  if (!pageBytes.some((b) => b >= 128)) delete expected.charset;
+  if (sign && signatureExpected(pageBytes, rows)) {
+    expected.hrefs.push(kMakerWebAddress);
+  }
+  if (highBytesEscaped) {
+    expected.title = windows1252ToCodes(expected.title);
+    expected.text = windows1252ToCodes(expected.text);
+    expected.hrefs = expected.hrefs.map(windows1252ToCodes);
+  }
+  return expected;
+}
+
+// The signature stands at the end of the body; its text is taken off before the texts are compared.
+function withoutSignature(shown, expected, sign) {
+  if (!sign || !expected.hrefs.includes(kMakerWebAddress)) return shown;
+  assert.ok(shown.text.trimEnd().endsWith(kSignatureText), `no signature text at the end:\n${shown.text}`);
+  const text = shown.text.trimEnd().slice(0, -kSignatureText.length).trimEnd();
+  return { ...shown, text };
+}
+
+function trimEndOfText(shown) {
+  return { ...shown, text: shown.text.trimEnd() };
+}
+
+let browser;
+let work;
+const originals = new Map();
+
+async function original(file) {
+  if (!originals.has(file)) {
+    originals.set(file, await showPage(browser, path.join(work, 'src', file)));
+  }
+  return originals.get(file);
+}
+
+function protect(file, args, name) {
+  const out = path.join(work, 'out', `${name}-${file}`);
+  tool(['protect', '--clock', kClock, ...args, path.join(work, 'src', file), out]);
+  return out;
+}
+
+let counter = 0;
+
+before(async () => {
+  work = tempDir('protect');
+  fs.mkdirSync(path.join(work, 'src'));
+  fs.mkdirSync(path.join(work, 'out'));
+  for (const f of fs.readdirSync(pagesDir)) fs.copyFileSync(path.join(pagesDir, f), path.join(work, 'src', f));
+  browser = await launchBrowser();
+});
+
+after(async () => {
+  await browser?.close();
+  if (work) fs.rmSync(work, { recursive: true, force: true });
+});
+
+for (const page of PAGES) {
+  describe(page.file, () => {
+    for (const [typeIndex, type] of TYPES.entries()) {
+      for (const variant of VARIANTS) {
+        for (const skip128 of page.skip128) {
+          const name = `${type.name}, ${variant.name}${skip128 ? ', skip128' : ''}`;
+          test(name, async () => {
+            const headRows = type.args.includes('--crhead') ? page.headRows ?? [] : [];
+            const args = [...type.args, ...variant.args(typeIndex), ...(skip128 ? ['--skip128'] : []),
+              ...headRows.flatMap(([open, close]) => ['--skip', open, close])];
+            const out = protect(page.file, args, `c${counter++}`);
+            const orig = await original(page.file);
+            const shown = await showPage(browser, out);
+            // With skip128 off, the bytes 128 to 159 that are escaped come back as control
+            // characters; the page is encoded wholly, or in its links, so every such byte may be.
+            const highBytesEscaped = page.file === 'latin1.html' && !skip128;
+            const expected = expectedShown(orig, {
+              sign: variant.sign,
+              highBytesEscaped,
+              pageBytes: fs.readFileSync(path.join(work, 'src', page.file)),
+              rows: [...(variant.rows ?? []), ...headRows],
+            });
+            let got = withoutSignature(shown, expected, variant.sign);
+            if (!('charset' in expected)) delete got.charset;
+            if (highBytesEscaped) {
+              got = { ...got, title: windows1252ToCodes(got.title), text: windows1252ToCodes(got.text),
+                hrefs: got.hrefs.map(windows1252ToCodes) };
+            }
+            assert.deepEqual(trimEndOfText(got), trimEndOfText({ ...expected, dialogs: [] }));
+          });
+        }
+      }
+    }
+  });
+}
+
+describe('an ISO-8859-1 page with its head encoded', () => {
+  // A fault of head encryption: the meta tag that names the code page is written by the script, too
+  // late for the browser, which then reads the page's own bytes 128 to 255 in a code page it guesses.
+  test('keeps its code page without "<meta" as a tag to skip',
+    { todo: 'the code-page declaration is encoded with the head; the browser guesses another code page' },
+    async () => {
+      const out = protect('latin1.html', ['--type', 'page', '--crhead', '--skip128'], `h${counter++}`);
+      const orig = await original('latin1.html');
+      const shown = await showPage(browser, out);
+      assert.equal(shown.charset, orig.charset);
+      assert.equal(shown.text, orig.text);
+    });
+});
+
+describe('a UTF-8 page with skip128 off', () => {
+  // Escaped bytes 128 to 255 come back as the Latin-1 characters of their codes, and a byte of a
+  // UTF-8 sequence left as it is no longer forms a character with its escaped neighbour: the
+  // letters outside ASCII change, everything in ASCII stays.
+  for (const type of TYPES.filter((t) => t.args.includes('page'))) {
+    test(type.name, async () => {
+      const out = protect('utf8.html', type.args, `u${counter++}`);
+      const orig = await original('utf8.html');
+      const shown = await showPage(browser, out);
+      const ascii = (s) => s.replace(/[^\x00-\x7f]/g, '');
+      assert.equal(ascii(shown.text), ascii(orig.text));
+      assert.notEqual(shown.text, orig.text);
+      // Some escaped lead byte of a sequence shows as its Latin-1 letter.
+      const latin1Letters = new Set(utf8BytesAsLatin1(orig.text).replace(/[\x00-\x7f]/g, ''));
+      assert.ok([...shown.text].some((ch) => latin1Letters.has(ch) && !orig.text.includes(ch)),
+        `no Latin-1 letter of an escaped byte in:\n${shown.text}`);
+      assert.deepEqual(shown.hrefs.map(ascii), orig.hrefs.map(ascii));
+    });
+  }
+});
+
+describe('the off-line redirect', () => {
+  // Viewed from file://, the page empties its body and jumps to the off-line address.
+  test('a page opened from disk goes to the off-line address', async () => {
+    const target = path.join(work, 'src', 'caps.html');
+    const address = `file://${target}`;
+    for (const type of TYPES) {
+      const out = protect('links.html', [...type.args, '--offline', address], `o${counter++}`);
+      const tab = await browser.context.newPage();
+      try {
+        await tab.goto(`file://${out}`, { waitUntil: 'domcontentloaded' });
+        await tab.waitForURL(address, { timeout: 10000 });
+        await tab.waitForLoadState('load');
+        assert.equal(await tab.title(), 'Old Style Page', type.name);
+      } finally {
+        await tab.close();
+      }
+    }
+  });
+});
