@@ -1,0 +1,74 @@
+// The clipboard tool's encodings, placed in a page: the unescape script shows the fragment, and the
+// character references show the same text and links as the fragment itself.
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { after, before, describe, test } from 'node:test';
+
+import { launchBrowser, showPage, tempDir, tool } from './lib.mjs';
+
+const FRAGMENTS = [
+  ['a link', "x<a href='y'>z</a>"],
+  ['text and a mail link',
+    '<p>Write to <a href="mailto:info@site.example">info@site.example</a>, it\'s <b>free</b> & easy: 3 < 4.</p>'],
+  ['a greater-than sign in a quoted value', '<a href="x.html" title="a > b">link</a> after'],
+  ['several lines and UTF-8',
+    '<h2>Café Zürich</h2>\n<ul>\n  <li><a href="menü.html">Menü – ☕</a></li>\n  <li><a href=\'b.html\'>B</a></li>\n</ul>'],
+  ['percent signs, backslashes and quotes', '<p>100% sure \\ "quoted" \'single\' %41</p>'],
+  ['entity references', '<p>Fish &amp; chips &lt;3 &#169; <a href="a.html?x=1&amp;y=2">q</a></p>'],
+  ['an empty fragment', ''],
+];
+
+let browser;
+let work;
+let n = 0;
+
+before(async () => {
+  work = tempDir('clipboard');
+  browser = await launchBrowser();
+});
+
+after(async () => {
+  await browser?.close();
+  if (work) fs.rmSync(work, { recursive: true, force: true });
+});
+
+function pageWith(body) {
+  const file = path.join(work, `page${n++}.html`);
+  fs.writeFileSync(file, Buffer.concat([
+    Buffer.from('<!DOCTYPE html>\n<html><head><meta charset="utf-8"><title>Fragment</title></head><body>\n'),
+    body,
+    Buffer.from('\n</body></html>\n'),
+  ]));
+  return file;
+}
+
+function encode(encoding, fragment) {
+  const input = path.join(work, `fragment${n++}.txt`);
+  const output = `${input}.${encoding}`;
+  fs.writeFileSync(input, fragment);
+  tool([encoding, input, output]);
+  return fs.readFileSync(output);
+}
+
+// A fault of the character-reference encoding: the "&" of a reference already in the fragment is
+// itself written as "&#38;", so "&amp;" shows as the five characters "&amp;" instead of "&".
+const kEntityTodo = 'an entity reference of the fragment is encoded character by character and shows as its source';
+
+for (const [name, fragment] of FRAGMENTS) {
+  describe(name, () => {
+    for (const encoding of ['script', 'charrefs']) {
+      const todo = encoding === 'charrefs' && /&[#a-z0-9]+;/i.test(fragment) ? kEntityTodo : undefined;
+      test(encoding === 'script' ? 'unescape script' : 'character references', { todo }, async () => {
+        const encoded = encode(encoding, fragment);
+        if (encoding === 'charrefs' && fragment !== '') {
+          // The text no longer stands in plain sight.
+          assert.notEqual(encoded.toString('utf8'), fragment);
+        }
+        const orig = await showPage(browser, pageWith(Buffer.from(fragment)));
+        const shown = await showPage(browser, pageWith(encoded));
+        assert.deepEqual(shown, orig);
+      });
+    }
+  });
+}
