@@ -104,9 +104,7 @@ private:
         return std::min(length, kMaxWindow);
     }
 
-    std::string_view Window() const {
-        return std::string_view(window_.data(), length_);
-    }
+    std::string_view Window() const { return std::string_view(window_.data(), length_); }
 
     // "<script" in the window turns the flag on; "</script>" then turns it off.
     void UpdateScriptFlag() {

@@ -23,8 +23,7 @@ constexpr std::string_view kLineBreak = "\r\n";
 constexpr int kEmptyLines = 200;
 constexpr std::size_t kMaxPattern = TagPair::kFieldSize - 1;
 
-using EncodingPass = void (*)(ByteReader&, ByteWriter&, const ProtectionOptions&,
-                              TransformState&);
+using EncodingPass = void (*)(ByteReader&, ByteWriter&, const ProtectionOptions&, TransformState&);
 
 [[noreturn]] void Fail(const std::string& what, const std::string& path, const std::string& why) {
     throw EngineError(what + " " + path + ": " + why);
@@ -262,8 +261,7 @@ ByteWriter CreateTemporaryFile(const std::string& path, std::size_t bufferSize) 
     if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
         Fail("Unable to create", path, std::strerror(errno));
     }
-    const int fd =
-        ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
         Fail("Unable to create", path, std::strerror(errno));
     }

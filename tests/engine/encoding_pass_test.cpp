@@ -55,7 +55,9 @@ protected:
     }
 };
 
-TEST_F(EncodingPassTest, SignatureText) { EXPECT_EQ(SignatureHtml(), kSignature); }
+TEST_F(EncodingPassTest, SignatureText) {
+    EXPECT_EQ(SignatureHtml(), kSignature);
+}
 
 // The three types on one ordinary page.
 TEST_F(EncodingPassTest, ProtectionTypes) {
@@ -69,17 +71,17 @@ TEST_F(EncodingPassTest, ProtectionTypes) {
     {
         EscapeModel model(false);
         const std::string mailScript = model.Script(mail);
-        EXPECT_EQ(Pass(page, Options(CryptType::ctEmailLinks, true)),
-                  head + "\r\n<p>Hi " + mailScript + " or " + web + ".</p>\r\n" + kSignature +
-                      tail);
+        EXPECT_EQ(
+            Pass(page, Options(CryptType::ctEmailLinks, true)),
+            head + "\r\n<p>Hi " + mailScript + " or " + web + ".</p>\r\n" + kSignature + tail);
     }
     {
         EscapeModel model(false);
         const std::string mailScript = model.Script(mail);
         const std::string webScript = model.Script(web);
         EXPECT_EQ(Pass(page, Options(CryptType::ctAllLinks, true)),
-                  head + "\r\n<p>Hi " + mailScript + " or " + webScript + ".</p>\r\n" +
-                      kSignature + tail);
+                  head + "\r\n<p>Hi " + mailScript + " or " + webScript + ".</p>\r\n" + kSignature +
+                      tail);
     }
     {
         EscapeModel model(false);
@@ -104,14 +106,14 @@ TEST_F(EncodingPassTest, MailtoIsFoundInAnyCaseButOnlyWithItsColon) {
         {"<a href='MAILTO:a@b.example'>a</a>", true},
         {"<A HREF='MailTo:a@b.example'>a</A>", true},
         {"<a href='/mailto'>mailto</a>", false},
-        {"<a href='x'>write to mailto: us</a>", true},  // the text of the link counts too
+        {"<a href='x'>write to mailto: us</a>", true},   // the text of the link counts too
         {"<a\thref='mailto:a@b.example'>a</a>", false},  // "<a " needs its space
     };
     for (const auto& c : cases) {
         const std::string page = "<body>" + c.link + " end of page";
         EscapeModel model(false);
-        const std::string expected = "<body>" + (c.encoded ? model.Script(c.link) : c.link) +
-                                     " end of page";
+        const std::string expected =
+            "<body>" + (c.encoded ? model.Script(c.link) : c.link) + " end of page";
         EXPECT_EQ(Pass(page, Options(CryptType::ctEmailLinks)), expected) << c.link;
     }
 }
@@ -167,9 +169,8 @@ TEST_F(EncodingPassTest, TagPairsToSkipStayPlain) {
     EscapeModel model(false);
     const std::string ab = model.Bytes("ab");
     const std::string cd = model.Bytes("cd");
-    EXPECT_EQ(Pass(page, options), "<body>" + kOpen + ab + kClose +
-                                       "<PRE class=x>keep <me></pre>" + kOpen + cd + kClose +
-                                       kSignature + "</body></html>");
+    EXPECT_EQ(Pass(page, options), "<body>" + kOpen + ab + kClose + "<PRE class=x>keep <me></pre>" +
+                                       kOpen + cd + kClose + kSignature + "</body></html>");
 }
 
 // The search for the end tag starts after the window, so one inside it is not seen.
@@ -178,8 +179,8 @@ TEST_F(EncodingPassTest, EndTagInsideTheWindowIsPassedOver) {
     options.tagPairs[2].Set("<i>", "</i>");
     const std::string page = "<body><i>x</i> plain <i>y</i> rest of page";
     EscapeModel model(false);
-    EXPECT_EQ(Pass(page, options), "<body>" + kOpen + kClose + "<i>x</i> plain <i>y</i>" +
-                                       kOpen + model.Bytes(" rest of page") + kClose);
+    EXPECT_EQ(Pass(page, options), "<body>" + kOpen + kClose + "<i>x</i> plain <i>y</i>" + kOpen +
+                                       model.Bytes(" rest of page") + kClose);
 }
 
 TEST_F(EncodingPassTest, EmptyEndTagCopiesOnlyTheWindow) {
@@ -197,9 +198,8 @@ TEST_F(EncodingPassTest, UserHtmlRowClosesSignsAndReopens) {
     const std::string page = "<body>x</html>\r\nmore text\r\n";
     EscapeModel model(false);
     const std::string x = model.Bytes("x");
-    EXPECT_EQ(Pass(page, options),
-              "<body>" + kOpen + x + kClose + kSignature + "</html>\r\nmore text\r\n" + kOpen +
-                  kClose);
+    EXPECT_EQ(Pass(page, options), "<body>" + kOpen + x + kClose + kSignature +
+                                       "</html>\r\nmore text\r\n" + kOpen + kClose);
 }
 
 // The window is as long as the longest start tag: a closing body tag needs that many bytes.
@@ -239,8 +239,8 @@ TEST_F(EncodingPassTest, RowsThatNeverAct) {
     options.tagPairs[3].Set("</body><", "x");
     options.tagPairs[4].Set("<a href", "</a>");
     const std::string link = "<a href='1'>one</a>";
-    const std::string page = "<body><script>var s='<a href=\"m\">m</a>';</script>" + link +
-                             "</body></html>";
+    const std::string page =
+        "<body><script>var s='<a href=\"m\">m</a>';</script>" + link + "</body></html>";
     EscapeModel model(false);
     EXPECT_EQ(Pass(page, options), "<body><script>var s='<a href=\"m\">m</a>';</script>" +
                                        model.Script(link) + "</body></html>");
@@ -279,7 +279,8 @@ TEST_F(EncodingPassTest, EncryptedHead) {
 
 TEST_F(EncodingPassTest, HighBytesWithAndWithoutSkip128) {
     std::string high;
-    for (int b = 128; b < 256; ++b) high.push_back(static_cast<char>(b));
+    for (int b = 128; b < 256; ++b)
+        high.push_back(static_cast<char>(b));
     const std::string page = "<body>" + high + "</body>\r\n";
     ProtectionOptions options = Options(CryptType::ctWholePage);
     options.skip128 = true;
@@ -295,7 +296,8 @@ TEST_F(EncodingPassTest, ZeroBytesAreCarriedThrough) {
     const std::string z(1, '\0');
     {
         // A zero byte before "<script" in the window does not hide it.
-        const std::string page = "<body>" + z + "<script>w('<a href=\"mailto:a@b\">a</a>')</script>";
+        const std::string page =
+            "<body>" + z + "<script>w('<a href=\"mailto:a@b\">a</a>')</script>";
         EXPECT_EQ(Pass(page, Options(CryptType::ctEmailLinks)), page);
     }
     {

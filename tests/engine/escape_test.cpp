@@ -33,7 +33,8 @@ protected:
     // True when the engine's generator has made exactly `draws` draws since the seeding.
     static bool DrawsMade(int draws) {
         Random model(static_cast<std::uint64_t>(kFixedClock));
-        for (int i = 0; i < draws; ++i) model.Next();
+        for (int i = 0; i < draws; ++i)
+            model.Next();
         Random copy = Rng();
         return copy.Next() == model.Next();
     }
@@ -74,7 +75,8 @@ TEST_F(EscapeTest, EveryOtherByteFollowsItsDraw) {
         EscapeModel model(skip128);
         std::string expected;
         for (int round = 0; round < 4; ++round) {
-            for (int b = 0; b < 256; ++b) expected += model.Byte(static_cast<unsigned char>(b));
+            for (int b = 0; b < 256; ++b)
+                expected += model.Byte(static_cast<unsigned char>(b));
         }
         const std::string got = Written([&](ByteWriter& out) {
             for (int round = 0; round < 4; ++round) {
@@ -94,8 +96,12 @@ TEST_F(EscapeTest, DrawnByteIsPlainOrTwoDigitEscape) {
         std::string plain;
         const char* escaped;
     } cases[] = {
-        {9, "\t", "%09"}, {11, "\v", "%0b"}, {233, "\xe9", "%e9"},
-        {'"', "\"", "%22"}, {0, std::string(1, '\0'), "%00"}, {'z', "z", "%7a"},
+        {9, "\t", "%09"},
+        {11, "\v", "%0b"},
+        {233, "\xe9", "%e9"},
+        {'"', "\"", "%22"},
+        {0, std::string(1, '\0'), "%00"},
+        {'z', "z", "%7a"},
     };
     for (const auto& c : cases) {
         int plain = 0;
@@ -117,10 +123,12 @@ TEST_F(EscapeTest, DrawnByteIsPlainOrTwoDigitEscape) {
 
 TEST_F(EscapeTest, Skip128KeepsHighBytesWithoutADraw) {
     const std::string got = Written([&](ByteWriter& out) {
-        for (int b = 128; b < 256; ++b) WriteEscapedByte(static_cast<unsigned char>(b), out, true);
+        for (int b = 128; b < 256; ++b)
+            WriteEscapedByte(static_cast<unsigned char>(b), out, true);
     });
     std::string expected;
-    for (int b = 128; b < 256; ++b) expected.push_back(static_cast<char>(b));
+    for (int b = 128; b < 256; ++b)
+        expected.push_back(static_cast<char>(b));
     EXPECT_EQ(got, expected);
     EXPECT_TRUE(DrawsMade(0));
 }
@@ -151,13 +159,15 @@ TEST_F(EscapeTest, EmptyScriptIsOpenAndClose) {
 // still made, so every later draw stays where it was.
 TEST_F(EscapeTest, NoSplitInsideAMultiByteCharacter) {
     std::string text;
-    for (int i = 0; i < 3000; ++i) text += "\xc3\xa9";
+    for (int i = 0; i < 3000; ++i)
+        text += "\xc3\xa9";
     const std::string got = Written([&](ByteWriter& out) { WriteUnescapeScript(text, out, true); });
     EXPECT_EQ(got, std::string(kUnescapeScriptOpen) + text + std::string(kUnescapeScriptClose));
     EXPECT_TRUE(DrawsMade(6000));  // one split draw per byte, no escape draws
 
     std::string mixed;
-    for (int i = 0; i < 3000; ++i) mixed += "a\xe2\x82\xac";
+    for (int i = 0; i < 3000; ++i)
+        mixed += "a\xe2\x82\xac";
     for (bool skip128 : {false, true}) {
         const std::string script =
             Written([&](ByteWriter& out) { WriteUnescapeScript(mixed, out, skip128); });

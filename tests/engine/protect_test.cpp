@@ -56,16 +56,20 @@ const std::string kPrintHide =
 
 std::string Lines200() {
     std::string lines;
-    for (int i = 0; i < 200; ++i) lines += "\r\n";
+    for (int i = 0; i < 200; ++i)
+        lines += "\r\n";
     return lines;
 }
-std::string Comment(const std::string& t) { return "\r\n<!--" + t + "-->\r\n"; }
+std::string Comment(const std::string& t) {
+    return "\r\n<!--" + t + "-->\r\n";
+}
 std::string RightMouse(const std::string& t2) {
     return "\r\n  <script language=JavaScript>"
            "    function mp(e){"
            "if(document.all){if((event.button==2)||(event.button==3)){alert('" +
            t2 + "'); return false}}" + "if(document.layers){if(e.which==3){alert('" + t2 +
-           "'); return false}}}" + "if (document.layers) {document.captureEvents(event.mousedown)}" +
+           "'); return false}}}" +
+           "if (document.layers) {document.captureEvents(event.mousedown)}" +
            "document.onmousedown=mp;" + "  </script>\r\n";
 }
 std::string Offline(const std::string& t) {
@@ -152,8 +156,8 @@ TEST_F(ProtectTest, EachAdditionInItsPlace) {
          Comment("E \"q\"") + Lines200(), "", "", Lines200()},
         {"empty lines, empty text", [](auto& o) { o.emptyLinesText = ""; },
          "\r\n<!---->\r\n" + Lines200(), "", "", Lines200()},
-        {"copyright", [](auto& o) { o.copyText = "(c) \"Q\" 2026"; }, Comment("(c) \"Q\" 2026"),
-         "", "", ""},
+        {"copyright", [](auto& o) { o.copyText = "(c) \"Q\" 2026"; }, Comment("(c) \"Q\" 2026"), "",
+         "", ""},
         {"no cache", [](auto& o) { o.disCache = true; }, "", kNoCache, "", ""},
         {"expires", [](auto& o) { o.expired = true; }, "", kExpires, "", ""},
         {"robots", [](auto& o) { o.disRobots = true; }, "", kRobots, "", ""},
@@ -165,12 +169,12 @@ TEST_F(ProtectTest, EachAdditionInItsPlace) {
         {"no select", [](auto& o) { o.disSelect = true; }, "", "", kNoSelect, ""},
         {"offline", [](auto& o) { o.disOffUrl = "http://q.example/\"a\""; }, "", "", "",
          Offline("http://q.example/\"a\"")},
-        {"status scrolling", [](auto& o) { o.stBarText = "Hi \"you\"", o.stBarWidth = 40,
-                                           o.stBarSpeed = 100; },
-         "", "", "", StatusScrolling("Hi \"you\"", "40", "100")},
-        {"status negative", [](auto& o) { o.stBarText = "", o.stBarWidth = -5,
-                                          o.stBarSpeed = -20; },
-         "", "", "", StatusScrolling("", "-5", "-20")},
+        {"status scrolling",
+         [](auto& o) { o.stBarText = "Hi \"you\"", o.stBarWidth = 40, o.stBarSpeed = 100; }, "", "",
+         "", StatusScrolling("Hi \"you\"", "40", "100")},
+        {"status negative",
+         [](auto& o) { o.stBarText = "", o.stBarWidth = -5, o.stBarSpeed = -20; }, "", "", "",
+         StatusScrolling("", "-5", "-20")},
         {"status static", [](auto& o) { o.stBarText = "x", o.stBarWidth = 33, o.stBarSpeed = 0; },
          "", "", "", StatusStatic("x")},
         {"print", [](auto& o) { o.disPrint = true; }, "", "", "", kPrintHide},
@@ -225,14 +229,14 @@ TEST_F(ProtectTest, RightButtonNoRule) {
     const struct {
         std::string text;
         bool silent;
-    } cases[] = {{"NO", true}, {"NOTE", true}, {"NO!", true}, {"No", false},
+    } cases[] = {{"NO", true},  {"NOTE", true}, {"NO!", true}, {"No", false},
                  {"no", false}, {"N", false},   {"nO", false}, {" NO", false}};
     for (const auto& c : cases) {
         ProtectionOptions options = Options();
         options.rMouseText = c.text;
-        const std::string expected =
-            kSignatureComment + "<html><head>" + kTitle + (c.silent ? "" : RightMouse(c.text)) +
-            "Hi</body></html>\r\n" + "\r\n" + (c.silent ? kContextMenu : "");
+        const std::string expected = kSignatureComment + "<html><head>" + kTitle +
+                                     (c.silent ? "" : RightMouse(c.text)) + "Hi</body></html>\r\n" +
+                                     "\r\n" + (c.silent ? kContextMenu : "");
         EXPECT_EQ(Protect(kPage, options), expected) << c.text;
     }
 }
@@ -248,10 +252,10 @@ TEST_F(ProtectTest, EmailLinksPage) {
     options.rMouseText = "R";
     EscapeModel model(false);
     const std::string script = model.Script(mail);
-    EXPECT_EQ(Protect(page, options),
-              kSignatureComment + "<html><head></head><body>" + RightMouse("R") + "\r\n<p>" +
-                  script + " <a href=\"/a.htm\">A</a></p>\r\n" + kSignatureHtml +
-                  "</body></html>\r\n" + "\r\n");
+    EXPECT_EQ(Protect(page, options), kSignatureComment + "<html><head></head><body>" +
+                                          RightMouse("R") + "\r\n<p>" + script +
+                                          " <a href=\"/a.htm\">A</a></p>\r\n" + kSignatureHtml +
+                                          "</body></html>\r\n" + "\r\n");
 }
 
 TEST_F(ProtectTest, AllLinksPage) {
@@ -289,13 +293,12 @@ TEST_F(ProtectTest, WholePageWithHead) {
     options.disRobots = true;
     EscapeModel model(false);
     const std::string body = model.Bytes("<head>" + kRobots + kTitle + "Hi");
-    EXPECT_EQ(Protect(kPage, options), kSignatureComment + "<html>" + kOpen + body + kClose +
-                                           "</body></html>\r\n" + "\r\n");
+    EXPECT_EQ(Protect(kPage, options),
+              kSignatureComment + "<html>" + kOpen + body + kClose + "</body></html>\r\n" + "\r\n");
 
     const std::string noHtml = "<head></head><body>Hi</body>\r\n";
     EXPECT_EQ(Protect(noHtml, options), kSignatureComment + "<head>" + kRobots +
-                                            "</head><body>Hi</body>\r\n" + kOpen + kClose +
-                                            "\r\n");
+                                            "</head><body>Hi</body>\r\n" + kOpen + kClose + "\r\n");
 }
 
 // ---- where the additions go on unusual pages ----
@@ -306,8 +309,7 @@ TEST_F(ProtectTest, PageWithoutHead) {
     options.disSelect = true;
     const std::string page = "<body>x</body>";
     // The head search runs to the end, so the meta lines and then the body scripts follow it.
-    EXPECT_EQ(Protect(page, options),
-              kSignatureComment + page + kNoCache + kNoSelect + "\r\n");
+    EXPECT_EQ(Protect(page, options), kSignatureComment + page + kNoCache + kNoSelect + "\r\n");
 }
 
 TEST_F(ProtectTest, PageWithoutBody) {
@@ -339,10 +341,10 @@ TEST_F(ProtectTest, CapitalsAndAttributes) {
     options.disSelect = true;
     EscapeModel model(false);
     const std::string body = model.Bytes(kNoSelect + "x");
-    EXPECT_EQ(Protect(page, options),
-              kSignatureComment + "<HTML><HEAD profile=x>" + kRevisit +
-                  "<TITLE>T</TITLE></HEAD><BODY bgcolor=\"white\">" + kOpen + body + kClose +
-                  kSignatureHtml + "</BODY></HTML>" + "\r\n");
+    EXPECT_EQ(Protect(page, options), kSignatureComment + "<HTML><HEAD profile=x>" + kRevisit +
+                                          "<TITLE>T</TITLE></HEAD><BODY bgcolor=\"white\">" +
+                                          kOpen + body + kClose + kSignatureHtml +
+                                          "</BODY></HTML>" + "\r\n");
 }
 
 TEST_F(ProtectTest, EmptyFile) {
@@ -384,10 +386,10 @@ TEST_F(ProtectTest, ByteOrderMarkStaysFirst) {
     options.killFrames = true;
     EscapeModel model(false);
     const std::string body = model.Bytes("Hi");
-    EXPECT_EQ(Protect(bom + kPage, options),
-              bom + Comment("E") + Lines200() + Comment("C") + kSignatureComment + kFrameBreaker +
-                  "<html><head>" + kTitle + kOpen + body + kClose + "</body></html>\r\n" +
-                  "\r\n" + Lines200());
+    EXPECT_EQ(Protect(bom + kPage, options), bom + Comment("E") + Lines200() + Comment("C") +
+                                                 kSignatureComment + kFrameBreaker +
+                                                 "<html><head>" + kTitle + kOpen + body + kClose +
+                                                 "</body></html>\r\n" + "\r\n" + Lines200());
 
     // Only the whole mark moves; a page of the mark alone keeps it too.
     EXPECT_EQ(Protect(bom, Options()), bom + kSignatureComment + "\r\n");
@@ -398,17 +400,35 @@ TEST_F(ProtectTest, ByteOrderMarkStaysFirst) {
 // ---- the round trip: the browser's view of every script gives back what pass 1 wrote ----
 
 TEST_F(ProtectTest, ScriptsUnescapeToTheFirstPass) {
-    const std::vector<std::string> tokens = {
-        "<p>", "</p>", "Text and more text ", "\r\n", "\t", "'", "@", "%", "%41", "\\", "\"",
-        std::string(1, '\0'), "\xc3\xa9", "\xe2\x82\xac", "\xff", "&amp;", "<b>bold</b>",
-        "<a href='mailto:x@y.example'>mail</a>", "<A HREF=\"/p.htm\">page</A>",
-        "<a href=/q.htm title='t'>q \xc3\xa9</a>", "<script>var a='<a href=x>';</script>",
-        "<!-- c -->", "<table><tr><td>cell</td></tr></table>"};
+    const std::vector<std::string> tokens = {"<p>",
+                                             "</p>",
+                                             "Text and more text ",
+                                             "\r\n",
+                                             "\t",
+                                             "'",
+                                             "@",
+                                             "%",
+                                             "%41",
+                                             "\\",
+                                             "\"",
+                                             std::string(1, '\0'),
+                                             "\xc3\xa9",
+                                             "\xe2\x82\xac",
+                                             "\xff",
+                                             "&amp;",
+                                             "<b>bold</b>",
+                                             "<a href='mailto:x@y.example'>mail</a>",
+                                             "<A HREF=\"/p.htm\">page</A>",
+                                             "<a href=/q.htm title='t'>q \xc3\xa9</a>",
+                                             "<script>var a='<a href=x>';</script>",
+                                             "<!-- c -->",
+                                             "<table><tr><td>cell</td></tr></table>"};
     std::mt19937 pick(12345);
     for (int round = 0; round < 30; ++round) {
         std::string body;
         const int count = 1 + static_cast<int>(pick() % 60);
-        for (int i = 0; i < count; ++i) body += tokens[pick() % tokens.size()];
+        for (int i = 0; i < count; ++i)
+            body += tokens[pick() % tokens.size()];
         const bool closing = round % 3 != 0;
         const std::string page = "<html><head><title>t</title></head><body>" + body +
                                  (closing ? "</body></html>\r\n" : "");
@@ -420,10 +440,9 @@ TEST_F(ProtectTest, ScriptsUnescapeToTheFirstPass) {
                 options.skip128 = skip128;
                 options.disSelect = true;
                 const std::string got = Protect(page, options);
-                const std::string firstPass = kSignatureComment +
-                                              "<html><head><title>t</title></head><body>" +
-                                              kNoSelect + body +
-                                              (closing ? "</body></html>\r\n" : "");
+                const std::string firstPass =
+                    kSignatureComment + "<html><head><title>t</title></head><body>" + kNoSelect +
+                    body + (closing ? "</body></html>\r\n" : "");
                 EXPECT_EQ(DecodeScripts(got), firstPass + "\r\n")
                     << "round " << round << " type " << int(type) << " skip128 " << skip128;
                 if (type == CryptType::ctWholePage) {
@@ -459,7 +478,8 @@ TEST_F(ProtectTest, FullDiskNeverGivesACutPage) {
     const std::string in = Path("page.htm");
     const std::string out = Path("out.htm");
     std::string page = kPage;
-    for (int i = 0; i < 50; ++i) page += "<p>line " + std::to_string(i) + " <a href='mailto:a@b'>m</a></p>\r\n";
+    for (int i = 0; i < 50; ++i)
+        page += "<p>line " + std::to_string(i) + " <a href='mailto:a@b'>m</a></p>\r\n";
     Put(in, page);
     ProtectionOptions options = Options(CryptType::ctAllLinks);
     options.emptyLinesText = "E";
@@ -605,7 +625,8 @@ protected:
             copied = Get(Path("out"));
         }
         std::string rest;
-        for (int c; (c = in.Get()) >= 0;) rest.push_back(static_cast<char>(c));
+        for (int c; (c = in.Get()) >= 0;)
+            rest.push_back(static_cast<char>(c));
         return {copied, rest, insideScript};
     }
 };
@@ -651,7 +672,8 @@ TEST(TagPairTest, FieldsHoldNineteenCharacters) {
     EXPECT_EQ(table[0].Close(), kNoCloseTag);
     EXPECT_EQ(table[1].Open(), "<a ");
     EXPECT_EQ(table[1].Close(), ">");
-    for (std::size_t i = 2; i < table.size(); ++i) EXPECT_TRUE(table[i].Open().empty());
+    for (std::size_t i = 2; i < table.size(); ++i)
+        EXPECT_TRUE(table[i].Open().empty());
 }
 
 }  // namespace

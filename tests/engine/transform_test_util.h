@@ -47,8 +47,8 @@ protected:
     }
     std::string Path(const std::string& name) const { return (dir_ / name).string(); }
     static void Put(const std::string& path, std::string_view bytes) {
-        std::ofstream(path, std::ios::binary).write(bytes.data(),
-                                                    static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(path, std::ios::binary)
+            .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     }
     static std::string Get(const std::string& path) {
         std::ifstream in(path, std::ios::binary);
@@ -76,17 +76,27 @@ public:
 
     // One byte as WriteEscapedByte writes it.
     std::string Byte(unsigned char b) {
-        if (skip128_ && b >= 128) return std::string(1, static_cast<char>(b));
+        if (skip128_ && b >= 128)
+            return std::string(1, static_cast<char>(b));
         switch (b) {
-            case 10: return "%0a";
-            case 13: return "%0d";
-            case 62: return "%3e";
-            case 60: return "%3c";
-            case 92: return "%5c";
-            case 37: return "%25";
-            case 64: return "%40";
-            case 39: return "%27";
-            default: break;
+            case 10:
+                return "%0a";
+            case 13:
+                return "%0d";
+            case 62:
+                return "%3e";
+            case 60:
+                return "%3c";
+            case 92:
+                return "%5c";
+            case 37:
+                return "%25";
+            case 64:
+                return "%40";
+            case 39:
+                return "%27";
+            default:
+                break;
         }
         if (rng_.Draw100() >= 76) {
             static const char* hex = "0123456789abcdef";
@@ -97,7 +107,8 @@ public:
     // Bytes of a whole-page script: escaped, no splits.
     std::string Bytes(std::string_view text) {
         std::string out;
-        for (char c : text) out += Byte(static_cast<unsigned char>(c));
+        for (char c : text)
+            out += Byte(static_cast<unsigned char>(c));
         return out;
     }
     // A complete script as WriteUnescapeScript writes it (no split after a byte of 128 or more).
@@ -106,7 +117,8 @@ public:
         for (char c : text) {
             const auto b = static_cast<unsigned char>(c);
             out += Byte(b);
-            if (rng_.Draw100() >= 96 && b < 128) out += "'+'";
+            if (rng_.Draw100() >= 96 && b < 128)
+                out += "'+'";
         }
         return out + std::string(kUnescapeScriptClose);
     }
@@ -120,9 +132,12 @@ private:
 // Every %xx turned back into its byte, as the browser's unescape does.
 inline std::string Unescape(std::string_view text) {
     auto hex = [](char c) -> int {
-        if (c >= '0' && c <= '9') return c - '0';
-        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        if (c >= '0' && c <= '9')
+            return c - '0';
+        if (c >= 'a' && c <= 'f')
+            return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F')
+            return c - 'A' + 10;
         return -1;
     };
     std::string out;
@@ -146,10 +161,12 @@ inline std::string DecodeScripts(std::string_view page) {
     std::size_t pos = 0;
     for (;;) {
         const std::size_t open = page.find(kUnescapeScriptOpen, pos);
-        if (open == std::string_view::npos) break;
+        if (open == std::string_view::npos)
+            break;
         const std::size_t body = open + kUnescapeScriptOpen.size();
         const std::size_t close = page.find(kUnescapeScriptClose, body);
-        if (close == std::string_view::npos) break;
+        if (close == std::string_view::npos)
+            break;
         out.append(page.substr(pos, open - pos));
         std::string joined;
         std::string_view inner = page.substr(body, close - body);
