@@ -276,6 +276,8 @@ void Transform(const std::string& inputPath, const std::string& outputPath,
 
     const std::string tempPath = FolderOf(inputPath) + std::string(kTemporaryFileName);
 
+    // Without a byte-order mark the page is opened afresh, so that its first bytes go through the
+    // search for the head tag like all others.
     std::optional<ByteReader> input;
     input.emplace(inputPath, bufferSize);
     const bool byteOrderMark = BeginsWithByteOrderMark(*input);

@@ -21,17 +21,20 @@
 //   as its first three bytes, before every addition.
 //   The output is written beside its target and put in its place only when complete, with the
 //   target's permission bits; so outputPath may name the input, and a failure leaves the target
-//   as it was. The temporary file is removed on every way out, errors included.
+//   as it was. The temporary file is removed on every way out, errors included; an old file or
+//   link of its name is removed first, never written through. A page or an output that itself
+//   bears the temporary file's name is refused, as it would be lost with the temporary file.
 // State: each call seeds the generator from the clock (SeedFromClock) and then draws from it;
 //   nothing else survives a call. skip128Flag and insideScript live in a TransformState for one
 //   call. Two calls in the same second with the same page and options give identical bytes.
 //   Calls must not overlap: the temporary file has one fixed name per folder.
-// Bounds: streams go through buffers of bufferSize bytes; the page is never held whole. The
-//   look-ahead window of pass 2 holds at most 19 bytes (the longest start tag a table row can
-//   hold). The link capture holds the window, the link's start tag up to its ">" and at most
-//   10,240 further bytes looking for "</a>": a link longer than that is left plain rather than
-//   grown without end. The start tag itself has no bound of its own: a "<a " that is never closed
-//   by ">" is held up to the end of the page and then written plain.
+// Bounds: streams go through buffers of bufferSize bytes; the page is never read into memory as a
+//   whole. The look-ahead window of pass 2 holds at most 19 bytes (the longest start tag a table
+//   row can hold). The link capture holds the window, the link's start tag up to its ">" and at
+//   most 10,240 further bytes looking for "</a>": a link longer than that is left plain rather
+//   than grown without end. The start tag itself has no bound of its own, since a long address
+//   (a data: link) must not be cut: a "<a " that no ">" ever closes is held up to the end of the
+//   page, the one case where memory grows with the page, and then written plain.
 // Errors: EngineError naming the file and the reason, when a file cannot be opened, created,
 //   read, written or closed.
 namespace veil::engine {
