@@ -531,6 +531,18 @@ TEST_F(ProtectTest, MissingInput) {
     EXPECT_TRUE(Names().empty());
 }
 
+// A read that fails is an error, never the end of the page.
+TEST_F(ProtectTest, FailedReadIsAnError) {
+    try {
+        ProtectHtmlFile("/proc/self/mem", Path("out.htm"), Options());
+        FAIL() << "no error";
+    } catch (const EngineError& e) {
+        EXPECT_NE(std::string(e.what()).find("Unable to read /proc/self/mem"), std::string::npos)
+            << e.what();
+    }
+    EXPECT_TRUE(Names().empty());
+}
+
 TEST_F(ProtectTest, InputThatIsAFolder) {
     fs::create_directory(Path("dir.htm"));
     EXPECT_THROW(ProtectHtmlFile(Path("dir.htm"), Path("out.htm"), Options()), EngineError);
