@@ -1,10 +1,22 @@
-#include <QApplication>
-#include <QMessageBox>
+#include <string>
+#include <vector>
 
-// Placeholder entry point until the main window stands.
+#include <QApplication>
+
+#include "app/application.h"
+#include "platform/error_box.h"
+
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    QMessageBox::information(nullptr, "Quorvane Veilmark Pro",
-                             "The main window of Veilmark is not built yet.");
+    QApplication qt(argc, argv);
+    std::vector<std::string> arguments;
+    for (int i = 1; i < argc; ++i) {
+        arguments.emplace_back(argv[i]);
+    }
+    veil::app::Application application(std::move(arguments));
+    // An error that escapes the start-up's own steps ends the program after the error box.
+    veil::platform::Guarded([&] {
+        application.CreateForms();
+        application.Run();
+    });
     return 0;
 }

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace veil::app {
+
+class TmainForm;
+
+// The application's title until the project caption first sets it.
+inline constexpr const char* kApplicationTitle = "Quorvane Veilmark PRO";
+// The file that the installation puts into the program folder so that the first start asks for
+// the language; its content is never read.
+inline constexpr const char* kFirstRunMarker = "first_run.flag";
+
+// The application object: it names the application, creates the windows in their fixed order,
+// owns them, runs the message loop and destroys the windows at the end. Each window reaches the
+// others and the command line through it.
+//
+// The creation order is: main window, about box, add-folder dialog, first-run window, folder
+// browser, new-project wizard, re-protection prompt, express protection, quick intro, clipboard
+// tool, password page tool, password file picker. Only the windows that the program has are
+// created; a window joins at its place in CreateForms when it is built.
+class Application {
+public:
+    // arguments: the command line after the program name.
+    explicit Application(std::vector<std::string> arguments);
+    ~Application();
+    Application(const Application&) = delete;
+    Application& operator=(const Application&) = delete;
+
+    // Creates the windows in order; each creation runs its own creation steps, whose errors are
+    // shown in the error box without ending the start-up.
+    void CreateForms();
+    // Makes the main window visible (its first show runs) and takes and dispatches messages until
+    // the program is asked to end. Returns 0.
+    int Run();
+    // Asks the message loop to end as soon as it runs; the main window's close steps do not run.
+    void Terminate();
+
+    const std::vector<std::string>& Arguments() const { return arguments_; }
+    // The first argument counts as "-e" whatever the case of its letters.
+    bool ExpressOnCommandLine() const;
+    // The project file named as the first argument, unless that argument is "-e".
+    std::optional<std::string> ProjectOnCommandLine() const;
+
+    TmainForm* mainForm() const { return mainForm_.get(); }
+
+private:
+    std::vector<std::string> arguments_;
+    std::unique_ptr<TmainForm> mainForm_;
+};
+
+}  // namespace veil::app

@@ -1,0 +1,344 @@
+#pragma once
+
+#include <string>
+
+#include <QMainWindow>
+
+class QAction;
+class QCheckBox;
+class QCloseEvent;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QMenu;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QShowEvent;
+class QTabWidget;
+class QTimer;
+class QToolButton;
+class QWidget;
+
+namespace veil::app {
+
+class Application;
+class TStringGrid;
+
+// What a close handler may do with the close of a window.
+enum class TCloseAction { caNone, caHide, caFree, caMinimize };
+
+// The main window: the eight option pages of the current project, the buttons below them, the
+// run's progress panel and the main menu. It holds the project in its controls and six fields.
+//
+// Controls are public under their component names (also their objectName): the settings file,
+// project files, the run and express protection read and set them by name. Setting a check box,
+// radio button or edit from code raises its change handler exactly as the user's change does, and
+// only when the value really changes (of the three protection radios only the one that becomes
+// checked); setting a grid cell from code raises nothing.
+class TmainForm : public QMainWindow {
+    Q_OBJECT
+
+public:
+    explicit TmainForm(Application& app);
+    ~TmainForm() override;
+
+    // --- start-up and shutdown ---
+    void FormCreate();
+    void FormShow();
+    void FormClose(TCloseAction& action);
+    void Timer1Timer();
+
+    // --- settings file ---
+    void ReadSettings();
+    void WriteSettings();
+    void Saveoptionsbeforequit1Click();
+    // The state that "Use New Project Wizard on start" has now (written to the file as useNPW).
+    bool WizardOnStart() const;
+    void check_SaveOptionsClick();
+
+    // --- change marking and page commands ---
+    void radio_emailsonlyClick();
+    void check_signClick();
+    void edit_FolderToSaveChange();
+    void edit_SiteRootChange();
+    void tagsListClick();
+    void Crypttype1Click();
+    void Metatags1Click();
+    void MiscpartI1Click();
+    void MiscpartII1Click();
+    void Tagstoskip1Click();
+    void GotoTabSheet1Click();
+
+    // --- tags to skip ---
+    void tagsListExit();
+    void Button11Click();
+
+    // --- help, browser, exit ---
+    void Button2Click();
+    void aboutButtonClick();
+    void Contents1Click();
+    void WebSite1Click();
+    void mLangHelpClick();
+
+    // --- the run (Terminate) ---
+    void Button14Click();
+    // The run tells the window when it starts and ends processing files. A close asked for in
+    // between stops the run and closes the window once the run has ended.
+    void SetRunInProgress(bool running);
+    bool RunInProgress() const { return runInProgress_; }
+
+    // --- project (the caption; the rest comes with project files and New project) ---
+    void UpdateProjectCaption();
+    void Newproject1Click();
+    // The window's texts from the chosen language file; the localiser of the main window fills it.
+    void formLocalize();
+
+    // The submenus Presets1 and Language1 give an access key to every item whose caption has none.
+    static void AssignAutoHotkeys(QMenu* menu);
+
+    // --- the fields, for the other parts of the program and for tests ---
+    bool UseNPW() const { return useNPW; }
+    bool AskedDelete() const { return askedDelete; }
+    bool StopRequested() const { return stopRequested; }
+    bool LastDeleteFailed() const { return lastDeleteFailed; }
+    const std::string& ProjectName() const { return projectName; }
+    bool ProjectSaved() const { return projectSaved; }
+
+    // Pages
+    QFrame* Bevel1 = nullptr;  // the thin line along the top edge
+    QTabWidget* PageControl1 = nullptr;
+    QWidget* TabSheet1 = nullptr;
+    QWidget* TabSheet2 = nullptr;
+    QWidget* TabSheet3 = nullptr;
+    QWidget* TabSheet4 = nullptr;
+    QWidget* TabSheet5 = nullptr;
+    QWidget* TabSheet6 = nullptr;
+    QWidget* TabSheet7 = nullptr;
+    QWidget* TabSheet8 = nullptr;
+
+    // Files page
+    QLabel* lb_SelFilesToProtect = nullptr;
+    QLabel* lb_Root = nullptr;
+    QLineEdit* edit_SiteRoot = nullptr;
+    QListWidget* fileList = nullptr;
+    QPushButton* Button3 = nullptr;
+    QPushButton* Button13 = nullptr;
+    QPushButton* Button4 = nullptr;
+    QPushButton* Button5 = nullptr;
+    QPushButton* Button6 = nullptr;
+    QLabel* Label29 = nullptr;
+    QLabel* lb_ToSave = nullptr;
+    QLineEdit* edit_FolderToSave = nullptr;
+    QToolButton* SpeedButton2 = nullptr;
+
+    // Encryption type page
+    QLabel* lb_SelPrMeth = nullptr;
+    QRadioButton* radio_emailsonly = nullptr;
+    QLabel* lb_emaillinks = nullptr;
+    QRadioButton* radio_hrefs = nullptr;
+    QLabel* lb_alllinks = nullptr;
+    QRadioButton* radio_hole = nullptr;
+    QLabel* lb_allsite = nullptr;
+    QCheckBox* check_encHEAD = nullptr;
+    QLabel* lb_encHEAD1 = nullptr;
+    QLabel* lb_encHEAD2 = nullptr;
+    QCheckBox* check_passw = nullptr;
+    QLineEdit* edit_passw = nullptr;
+    QLabel* Image1 = nullptr;
+    QPlainTextEdit* Memo1 = nullptr;
+
+    // Meta tags page
+    QLabel* lb_definemeta = nullptr;
+    QCheckBox* check_DisCache = nullptr;
+    QLabel* lb_disCache = nullptr;
+    QCheckBox* check_DisRobots = nullptr;
+    QLabel* lb_disRobots = nullptr;
+    QCheckBox* check_Revisit = nullptr;
+    QLabel* lb_fastRevisit = nullptr;
+    QCheckBox* check_Expired = nullptr;
+    QLabel* lb_immExpired = nullptr;
+    QLabel* Image2 = nullptr;
+    QPlainTextEdit* Memo3 = nullptr;
+
+    // Misc options I page
+    QLabel* lb_defMisc1 = nullptr;
+    QCheckBox* check_DisRMouse = nullptr;
+    QLabel* lb_disRM1 = nullptr;
+    QLabel* lb_disRM2 = nullptr;
+    QLineEdit* edit_RMouse = nullptr;
+    QCheckBox* check_DisOff = nullptr;
+    QLabel* lb_disOff1 = nullptr;
+    QLabel* lb_disOff2 = nullptr;
+    QLineEdit* edit_DisOff = nullptr;
+    QCheckBox* check_Copy = nullptr;
+    QLabel* lb_copr1 = nullptr;
+    QLabel* lb_copr2 = nullptr;
+    QLineEdit* edit_Copy = nullptr;
+    QCheckBox* check_200 = nullptr;
+    QLabel* lb_200_1 = nullptr;
+    QLabel* lb_200_2 = nullptr;
+    QLineEdit* edit_200 = nullptr;
+
+    // Misc options II page
+    QLabel* lb_defMisc2 = nullptr;
+    QCheckBox* check_KillFrames = nullptr;
+    QLabel* lb_killFrames1 = nullptr;
+    QLabel* lb_killFrames2 = nullptr;
+    QCheckBox* check_sign = nullptr;
+    QLabel* lb_sign1 = nullptr;
+    QLabel* lb_sign2 = nullptr;
+    QCheckBox* check_skip128 = nullptr;
+    QLabel* lb_skip128_1 = nullptr;
+    QLabel* lb_skip128_2 = nullptr;
+    QCheckBox* check_IE6IT = nullptr;
+    QLabel* lb_IE6IT1 = nullptr;
+    QLabel* lb_IE6IT2 = nullptr;
+    QCheckBox* check_disSelect = nullptr;
+    QLabel* lb_disSel1 = nullptr;
+    QLabel* lb_disSel2 = nullptr;
+    QCheckBox* check_disPrint = nullptr;
+    QLabel* lb_disPrint1 = nullptr;
+    QLabel* lb_disPrint2 = nullptr;
+
+    // Tags to skip page
+    QLabel* lb_defTags = nullptr;
+    TStringGrid* tagsList = nullptr;
+    QLabel* lb_TagsHint = nullptr;
+    QPlainTextEdit* Memo2 = nullptr;
+    QPushButton* Button11 = nullptr;
+
+    // Effects page
+    QLabel* lb_defEffects = nullptr;
+    QCheckBox* check_status = nullptr;
+    QLabel* lb_status = nullptr;
+    QLineEdit* edit_status = nullptr;
+    QCheckBox* check_scr = nullptr;
+    QLabel* lb_speed = nullptr;
+    QLineEdit* edit_speed = nullptr;
+    QLabel* lb_width = nullptr;
+    QLineEdit* edit_width = nullptr;
+
+    // Results page
+    QLabel* lb_defResults = nullptr;
+    QListWidget* resList = nullptr;
+    QPushButton* Button7 = nullptr;
+    QPushButton* Button9 = nullptr;
+    QPushButton* Button8 = nullptr;
+    QPushButton* Button12 = nullptr;
+    QPushButton* Button15 = nullptr;
+    QPushButton* Button10 = nullptr;
+    QCheckBox* check_SaveOptions = nullptr;
+
+    // Below the pages
+    QPushButton* Button1 = nullptr;
+    QPushButton* Button2 = nullptr;
+    QPushButton* aboutButton = nullptr;
+    QWidget* Panel1 = nullptr;
+    QLabel* lb_clickToTerm = nullptr;
+    QProgressBar* progrBar = nullptr;
+    QPushButton* Button14 = nullptr;
+
+    QTimer* Timer1 = nullptr;
+
+    // Main menu
+    QMenu* File1 = nullptr;
+    QAction* Newproject1 = nullptr;
+    QAction* Savefileslist1 = nullptr;
+    QAction* Saveprojectas1 = nullptr;
+    QAction* Openfileslist1 = nullptr;
+    QAction* N5 = nullptr;
+    QAction* Addafile1 = nullptr;
+    QAction* Addafolder1 = nullptr;
+    QAction* Encrypt1 = nullptr;
+    QAction* Terminate1 = nullptr;
+    QAction* N1 = nullptr;
+    QAction* PasswordprotectHTMLfile1 = nullptr;
+    QAction* Expressprotect1 = nullptr;
+    QAction* Clipboardprotect1 = nullptr;
+    QAction* N10 = nullptr;
+    QAction* e1 = nullptr;
+
+    QMenu* Results1 = nullptr;
+    QAction* GotoTabSheet1 = nullptr;
+    QAction* N4 = nullptr;
+    QAction* Restoreall1 = nullptr;
+    QAction* Clearresultslist1 = nullptr;
+
+    QMenu* Options1 = nullptr;
+    QMenu* Presets1 = nullptr;
+    QAction* Default1 = nullptr;
+    QAction* SetdefaultTagsToSkip1 = nullptr;
+    QAction* N7 = nullptr;
+    QAction* LightantiSPAMprotection1 = nullptr;
+    QAction* Middleprotectalllinks1 = nullptr;
+    QAction* Hardencryptpagesourcefully1 = nullptr;
+    QAction* N9 = nullptr;
+    QAction* SetImageprotection1 = nullptr;
+    QAction* CancelImagesprotection1 = nullptr;
+    QAction* N8 = nullptr;
+    QAction* ImproveSEranking1 = nullptr;
+    QAction* Cancelthisimprovement1 = nullptr;
+    QAction* N6 = nullptr;
+    QAction* Crypttype1 = nullptr;
+    QAction* Metatags1 = nullptr;
+    QAction* MiscpartI1 = nullptr;
+    QAction* MiscpartII1 = nullptr;
+    QAction* Tagstoskip1 = nullptr;
+    QAction* N3 = nullptr;
+    QMenu* Language1 = nullptr;
+    QAction* mLangHelp = nullptr;
+    QAction* N13 = nullptr;
+    QAction* N11 = nullptr;
+    QAction* Saveoptionsbeforequit1 = nullptr;
+
+    QMenu* Help1 = nullptr;
+    QAction* Contents1 = nullptr;
+    QAction* QuickIntro1 = nullptr;
+    QAction* WebSite1 = nullptr;
+    QAction* N2 = nullptr;
+    QAction* About1 = nullptr;
+
+    Application& App() const { return app_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // The form as it is created (mainFormLayout.cpp).
+    void BuildForm();
+    void BuildFilesPage();
+    void BuildEncryptionPage();
+    void BuildMetaPage();
+    void BuildMisc1Page();
+    void BuildMisc2Page();
+    void BuildTagsPage();
+    void BuildEffectsPage();
+    void BuildResultsPage();
+    void BuildBottomStrip(QWidget* parent);
+    void BuildMenus();
+    // The handlers wired to the controls and menu items.
+    void WireEvents();
+
+    void OnFocusChanged(QWidget* old, QWidget* now);
+    void SetEditColour(QLineEdit* edit, bool windowColour);
+
+    Application& app_;
+    bool formShown_ = false;
+    bool runInProgress_ = false;
+    bool closeAfterRun_ = false;
+
+    // The six fields of the window.
+    bool useNPW = false;
+    bool askedDelete = false;
+    bool stopRequested = false;
+    bool lastDeleteFailed = false;
+    std::string projectName;
+    bool projectSaved = true;
+};
+
+}  // namespace veil::app

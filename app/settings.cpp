@@ -1,0 +1,126 @@
+// The settings file: the options of the option pages, the tags-to-skip grid and whether the
+// new-project wizard opens at start-up, read once at start-up and written at a close with
+// "Save settings" ticked.
+
+#include "app/settings.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QRadioButton>
+
+#include "app/mainForm.h"
+#include "app/stringGrid.h"
+#include "localisation/text_lookup.h"
+#include "platform/code_page.h"
+#include "platform/error.h"
+#include "platform/ini_file.h"
+#include "platform/str_to_int.h"
+
+namespace veil::app {
+
+namespace {
+
+template <class W>
+W* Control(const TmainForm& form, const char* name) {
+    W* widget = form.findChild<W*>(QString::fromLatin1(name));
+    if (widget == nullptr) {
+        throw platform::Error(std::string("The main window has no control ") + name);
+    }
+    return widget;
+}
+
+}  // namespace
+
+std::string TagKey(const char* prefix, int row) { return prefix + std::to_string(row); }
+
+void TmainForm::ReadSettings() {
+    const platform::IniFile ini(localisation::SettingsFilePath());
+    // Every control takes its value from the file or from the read default; each one that changes
+    // runs its change handler. The field useNPW is read among them; reading it touches no control,
+    // so its place in the order makes no difference.
+    for (const OptionKey& k : kSettingsOptionKeys) {
+        switch (k.kind) {
+            case OptionKind::protectionType:
+                // Any other value leaves the radios as the window was created.
+                switch (ini.ReadInteger(kSettingsCommon, k.readKey, 0)) {
+                    case 0:
+                        radio_emailsonly->setChecked(true);
+                        break;
+                    case 1:
+                        radio_hrefs->setChecked(true);
+                        break;
+                    case 2:
+                        radio_hole->setChecked(true);
+                        break;
+                    default:
+                        break;
+                }
+                break;
+            case OptionKind::check:
+                Control<QCheckBox>(*this, k.control)
+                    ->setChecked(ini.ReadBool(kSettingsCommon, k.readKey, k.def[0] == '1'));
+                break;
+            case OptionKind::text:
+            case OptionKind::number:
+                // Width and speed are put into their edits as they stand, unchecked.
+                Control<QLineEdit>(*this, k.control)
+                    ->setText(platform::ToScreen(ini.ReadString(kSettingsCommon, k.readKey, k.def)));
+                break;
+            case OptionKind::wizardOnStart:
+                useNPW = ini.ReadBool(kSettingsCommon, k.readKey, k.def[0] == '1');
+                break;
+        }
+    }
+    for (int row = kFirstStoredTagRow; row <= kLastStoredTagRow; ++row) {
+        tagsList->SetCell(0, row, ini.ReadString(kSettingsTags, TagKey("st", row), ""));
+        tagsList->SetCell(1, row, ini.ReadString(kSettingsTags, TagKey("en", row), ""));
+    }
+}
+
+void TmainForm::WriteSettings() {
+    // Each key goes to the file at once. A width or speed that does not convert stops the writing
+    // at its key with the conversion error: the keys before it keep their new values.
+    platform::IniFile ini(localisation::SettingsFilePath());
+    for (const OptionKey& k : kSettingsOptionKeys) {
+        switch (k.kind) {
+            case OptionKind::protectionType:
+                ini.WriteInteger(kSettingsCommon, k.key,
+                                 radio_emailsonly->isChecked() ? 0
+                                 : radio_hrefs->isChecked()    ? 1
+                                                               : 2);
+                break;
+            case OptionKind::check:
+                ini.WriteBool(kSettingsCommon, k.key,
+                              Control<QCheckBox>(*this, k.control)->isChecked());
+                break;
+            case OptionKind::text:
+                ini.WriteString(kSettingsCommon, k.key,
+                                platform::FromScreen(Control<QLineEdit>(*this, k.control)->text()));
+                break;
+            case OptionKind::number:
+                ini.WriteInteger(kSettingsCommon, k.key,
+                                 platform::StrToInt(platform::FromScreen(
+                                     Control<QLineEdit>(*this, k.control)->text())));
+                break;
+            case OptionKind::wizardOnStart:
+                ini.WriteBool(kSettingsCommon, k.key, WizardOnStart());
+                break;
+        }
+    }
+    for (int row = kFirstStoredTagRow; row <= kLastStoredTagRow; ++row) {
+        ini.WriteString(kSettingsTags, TagKey("st", row), tagsList->Cell(0, row));
+        ini.WriteString(kSettingsTags, TagKey("en", row), tagsList->Cell(1, row));
+    }
+}
+
+void TmainForm::Saveoptionsbeforequit1Click() {
+    Saveoptionsbeforequit1->setChecked(!Saveoptionsbeforequit1->isChecked());
+    // The box follows, and its own handler sets the menu item's mark again.
+    check_SaveOptions->setChecked(Saveoptionsbeforequit1->isChecked());
+}
+
+void TmainForm::check_SaveOptionsClick() {
+    Saveoptionsbeforequit1->setChecked(check_SaveOptions->isChecked());
+}
+
+}  // namespace veil::app
