@@ -235,8 +235,12 @@ Signature StatSignature(const std::string& path) {
     return sig;
 }
 
-// Parsed files, each kept only while the file on disk is still the one that was read (same inode,
-// size and times), so every read still sees the file as it is now.
+// Parsed files, so that reading a project of thousands of keys parses it once. An entry is used
+// without looking at the bytes only while the file still has the inode, size and times it had
+// when it was read, and only when its last change then lay more than two seconds back: file times
+// move in coarse steps (two seconds on some file systems), so a file changed a moment ago could
+// change again without its times showing it. Such a file is read again at every lookup and its
+// bytes compared, so every read still sees the file as it is now.
 constexpr long long kSettledNs = 2000000000LL;
 
 long long NowNs() {
@@ -247,7 +251,9 @@ long long NowNs() {
 
 struct CacheEntry {
     Signature sig;
+    std::string bytes;
     std::shared_ptr<const Document> doc;
+    bool trusted = false;
 };
 
 std::mutex& CacheMutex() {
@@ -297,31 +303,37 @@ std::shared_ptr<const Document> Load(const std::string& path, bool* readable = n
         cache.erase(path);
         return Empty();
     }
-    const auto it = cache.find(path);
-    if (it != cache.end() && it->second.sig == sig) return it->second.doc;
+    auto it = cache.find(path);
+    if (it != cache.end() && it->second.trusted && it->second.sig == sig) return it->second.doc;
+
+    const long long readAt = NowNs();
     std::string bytes;
     if (!ReadAll(path, bytes)) {
         if (readable != nullptr) *readable = false;
         cache.erase(path);
         return Empty();
     }
-    auto doc = std::make_shared<const Document>(Parse(bytes));
-    // File times move in coarse steps, so a file changed a moment ago could change again without
-    // its times showing it: such a file is read again next time. So is one that changed while it
-    // was being read.
-    if (StatSignature(path) == sig && NowNs() - sig.ctimeNs > kSettledNs) {
-        cache[path] = CacheEntry{sig, doc};
-    } else {
+    if (!(StatSignature(path) == sig)) {  // changed while it was read: keep nothing
         cache.erase(path);
+        return std::make_shared<const Document>(Parse(bytes));
     }
+    const bool trusted = readAt - sig.ctimeNs > kSettledNs;
+    if (it != cache.end() && it->second.bytes == bytes) {
+        it->second.sig = sig;
+        it->second.trusted = trusted;
+        return it->second.doc;
+    }
+    auto doc = std::make_shared<const Document>(Parse(bytes));
+    cache[path] = CacheEntry{sig, std::move(bytes), doc, trusted};
     return doc;
 }
 
-void Remember(const std::string& path, std::shared_ptr<const Document> doc) {
+// After a write of ours: the bytes are known; they are compared again until the file settles.
+void Remember(const std::string& path, std::string bytes, std::shared_ptr<const Document> doc) {
     const Signature sig = StatSignature(path);
     std::lock_guard lock(CacheMutex());
     if (sig.exists) {
-        Cache()[path] = CacheEntry{sig, std::move(doc)};
+        Cache()[path] = CacheEntry{sig, std::move(bytes), std::move(doc), false};
     } else {
         Cache().erase(path);
     }
@@ -465,8 +477,9 @@ void IniFile::WriteString(const std::string& section, const std::string& key,
     if (!readable) FailWrite(path_);
     auto doc = std::make_shared<Document>(*current);
     doc->Set(section, key, value);
-    if (!ReplaceFile(path_, doc->Serialise())) FailWrite(path_);
-    Remember(path_, std::move(doc));
+    std::string bytes = doc->Serialise();
+    if (!ReplaceFile(path_, bytes)) FailWrite(path_);
+    Remember(path_, std::move(bytes), std::move(doc));
 }
 
 void IniFile::WriteInteger(const std::string& section, const std::string& key,
@@ -493,8 +506,9 @@ void IniFile::CommitBatch() {
     if (!pending_) return;
     auto doc = std::move(pending_);
     pending_.reset();
-    if (!ReplaceFile(path_, doc->Serialise())) FailWrite(path_);
-    Remember(path_, std::move(doc));
+    std::string bytes = doc->Serialise();
+    if (!ReplaceFile(path_, bytes)) FailWrite(path_);
+    Remember(path_, std::move(bytes), std::move(doc));
 }
 
 void IniFile::DiscardBatch() { pending_.reset(); }
