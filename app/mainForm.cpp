@@ -400,6 +400,20 @@ void TmainForm::formLocalize() {
     // The localiser of the main window applies the chosen language file here.
 }
 
+QString TmainForm::MenuCaption(const QAction* item) {
+    return item->isSeparator() ? QStringLiteral("-") : item->text();
+}
+
+void TmainForm::SetMenuCaption(QAction* item, const QString& caption) {
+    if (caption == QLatin1String("-")) {
+        item->setText(QString());
+        item->setSeparator(true);
+        return;
+    }
+    item->setSeparator(false);
+    item->setText(caption);
+}
+
 void TmainForm::AssignAutoHotkeys(QMenu* menu) {
     // The letter after a single "&" is an item's access key; "&&" is a plain "&".
     auto accessKey = [](const QString& text) -> int {

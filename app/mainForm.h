@@ -96,6 +96,11 @@ public:
     // The window's texts from the chosen language file; the localiser of the main window fills it.
     void formLocalize();
 
+    // A menu item's caption as the window's design gives it: "-" for a separator line. Setting a
+    // caption other than "-" turns a separator into an item, and "-" turns an item into a line.
+    static QString MenuCaption(const QAction* item);
+    static void SetMenuCaption(QAction* item, const QString& caption);
+
     // The submenus Presets1 and Language1 give an access key to every item whose caption has none.
     static void AssignAutoHotkeys(QMenu* menu);
 

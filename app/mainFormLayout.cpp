@@ -179,11 +179,10 @@ QAction* Item(QMenu* menu, const char* name, const char* caption, const QKeySequ
     return item;
 }
 
-// A separator keeps its design caption "-": a language file may turn it into an item.
+// A separator's caption is "-" (TmainForm::MenuCaption); a language file may turn it into an item.
 QAction* Separator(QMenu* menu, const char* name) {
     QAction* line = menu->addSeparator();
     line->setObjectName(QString::fromLatin1(name));
-    line->setText(QStringLiteral("-"));
     return line;
 }
 
@@ -226,6 +225,8 @@ void TmainForm::BuildForm() {
     layout->addWidget(Bevel1);
 
     PageControl1 = Named(new QTabWidget(central), "PageControl1");
+    // All eight tabs stay in view: the window is as wide as they need.
+    PageControl1->setUsesScrollButtons(false);
     PageControl1->setMinimumWidth(620);
     layout->addWidget(PageControl1, 1);
 
@@ -599,8 +600,9 @@ void TmainForm::BuildTagsPage() {
 
     const int rowHeight = tagsList->verticalHeader()->defaultSectionSize();
     tagsList->setFixedWidth(2 * 150 + 2 * tagsList->frameWidth() + 2);
+    // Room for the header and the 20 rows shown, with a little to spare for the style's margins.
     tagsList->setMinimumHeight(tagsList->horizontalHeader()->sizeHint().height() +
-                               20 * rowHeight + 2 * tagsList->frameWidth() + 2);
+                               20 * rowHeight + 2 * tagsList->frameWidth() + rowHeight);
 
     QVBoxLayout* page = PageLayout(s);
     page->addWidget(lb_defTags);
@@ -730,6 +732,8 @@ void TmainForm::BuildBottomStrip(QWidget* parent) {
     panel->addLayout(panelText, 1);
     panel->addWidget(Button14, 0, Qt::AlignBottom);
     grid->addWidget(Panel1, 0, 0);
+    // The strip is as high as the panel, so the window keeps its size when the panel shows.
+    grid->setRowMinimumHeight(0, Panel1->sizeHint().height());
     Panel1->raise();
     Panel1->hide();
 }

@@ -1,0 +1,173 @@
+#include "frame_fixture.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDeadlineTimer>
+#include <QDialog>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include "platform/error_box.h"
+#include "platform/paths.h"
+
+namespace veil::app::testing {
+
+void FrameTest::SetUp() {
+    ASSERT_TRUE(folder_.isValid());
+    platform::SetProgramFolder(Folder());
+    platform::SetMessageBoxes(&boxes_);
+    platform::SetProcessStarter(&starter_);
+    const char* path = std::getenv("PATH");
+    savedPath_ = path != nullptr ? path : "";
+    QDir().mkpath(QString::fromStdString(Folder() + "bin"));
+    WriteFile(BrowserPath(), "#!/bin/sh\nexit 0\n");
+    QFile::setPermissions(QString::fromStdString(BrowserPath()),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    setenv("PATH", (Folder() + "bin").c_str(), 1);
+}
+
+void FrameTest::TearDown() {
+    if (app_ != nullptr && app_->mainForm() != nullptr) {
+        // No question may be left over at the end: the window goes without its close steps.
+        app_->mainForm()->hide();
+    }
+    app_.reset();
+    QApplication::processEvents();
+    boxes_.Verify();
+    platform::SetMessageBoxes(nullptr);
+    platform::SetProcessStarter(nullptr);
+    platform::SetProgramFolder("");
+    platform::SetApplicationTitle(kApplicationTitle);
+    setenv("PATH", savedPath_.c_str(), 1);
+}
+
+void FrameTest::Create(std::vector<std::string> arguments) {
+    app_ = std::make_unique<Application>(std::move(arguments));
+    app_->CreateForms();
+}
+
+void FrameTest::Start(std::vector<std::string> arguments) {
+    Create(std::move(arguments));
+    Form().show();
+    QApplication::processEvents();
+}
+
+void FrameTest::FireStartupTimer() {
+    ASSERT_TRUE(Form().Timer1->isActive());
+    Form().Timer1Timer();
+}
+
+bool FrameTest::CloseWindow() { return Form().close(); }
+
+TmainForm& FrameTest::Form() {
+    if (app_ == nullptr || app_->mainForm() == nullptr) {
+        throw std::runtime_error("the main window does not exist");
+    }
+    return *app_->mainForm();
+}
+
+std::string FrameTest::Folder() const { return folder_.path().toStdString() + "/"; }
+
+void FrameTest::WriteFile(const std::string& path, const std::string& bytes) const {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+std::string FrameTest::ReadFile(const std::string& path) const {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream all;
+    all << in.rdbuf();
+    return all.str();
+}
+
+void FrameTest::RemoveBrowser() const { std::remove(BrowserPath().c_str()); }
+
+QAction* FrameTest::Item(const char* name) { return Find<QAction>(name); }
+
+void FrameTest::Trigger(const char* name) {
+    QAction* item = Item(name);
+    if (!item->isEnabled()) {
+        throw std::runtime_error(std::string("menu item is disabled: ") + name);
+    }
+    item->trigger();
+}
+
+void FrameTest::Click(const char* name) {
+    auto* button = Find<QPushButton>(name);
+    if (!button->isEnabled()) {
+        throw std::runtime_error(std::string("button is disabled: ") + name);
+    }
+    button->click();
+}
+
+void FrameTest::Tick(const char* name, bool on) {
+    auto* box = Find<QCheckBox>(name);
+    if (!box->isEnabled()) {
+        throw std::runtime_error(std::string("check box is disabled: ") + name);
+    }
+    if (box->isChecked() != on) {
+        box->click();
+    }
+}
+
+void FrameTest::Type(const char* name, const QString& text) {
+    auto* edit = Find<QLineEdit>(name);
+    if (!edit->isEnabled()) {
+        throw std::runtime_error(std::string("edit is disabled: ") + name);
+    }
+    edit->selectAll();
+    edit->insert(text);
+}
+
+void FrameTest::Activate() {
+    Form().show();
+    Form().activateWindow();
+    QApplication::setActiveWindow(&Form());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Form()));
+}
+
+void FrameTest::RunModal(const std::function<void()>& open,
+                         const std::function<void(QWidget&)>& act) {
+    bool acted = false;
+    const QDeadlineTimer deadline(5000);
+    std::function<void()> poll;
+    poll = [&] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        if (dialog == nullptr) {
+            if (deadline.hasExpired()) {
+                ADD_FAILURE() << "no modal dialog came up";
+                return;
+            }
+            QTimer::singleShot(10, poll);
+            return;
+        }
+        acted = true;
+        try {
+            act(*dialog);
+        } catch (const std::exception& error) {
+            ADD_FAILURE() << "acting on the dialog failed: " << error.what();
+        }
+        // Whatever happened above, the dialog goes, or the test would hang in its loop.
+        QTimer::singleShot(0, [] {
+            if (QWidget* left = QApplication::activeModalWidget()) {
+                if (auto* box = qobject_cast<QDialog*>(left)) {
+                    box->reject();
+                } else {
+                    left->close();
+                }
+            }
+        });
+    };
+    QTimer::singleShot(0, poll);
+    open();
+    EXPECT_TRUE(acted) << "the dialog was not shown";
+}
+
+}  // namespace veil::app::testing

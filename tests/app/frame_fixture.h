@@ -1,0 +1,79 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <QAction>
+#include <QString>
+#include <QTemporaryDir>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include "app/application.h"
+#include "app/mainForm.h"
+#include "platform/message_boxes.h"
+#include "platform/process.h"
+
+namespace veil::app::testing {
+
+// Each test owns its world: a temporary program folder, answering message boxes, a process
+// starter that records and starts nothing, and a search path that holds one browser,
+// "xdg-open", in the temporary folder.
+class FrameTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Creates the application object and its windows (FormCreate runs), then shows the main
+    // window (FormShow runs).
+    void Start(std::vector<std::string> arguments = {});
+    // As Start, without showing the main window.
+    void Create(std::vector<std::string> arguments = {});
+    // The start-up timer's tick, without waiting 750 ms.
+    void FireStartupTimer();
+    // Closes the main window as its close box would; true when it closed.
+    bool CloseWindow();
+
+    TmainForm& Form();
+    std::string Folder() const;  // with trailing "/"
+    std::string SettingsPath() const { return Folder() + "settings.ini"; }
+    std::string BrowserPath() const { return Folder() + "bin/xdg-open"; }
+    void WriteFile(const std::string& path, const std::string& bytes) const;
+    std::string ReadFile(const std::string& path) const;
+    // Removes the browser from the search path.
+    void RemoveBrowser() const;
+
+    // Controls and items, by object name; they must exist (and, to be used, be enabled).
+    template <class W>
+    W* Find(const char* name) {
+        W* widget = Form().findChild<W*>(QString::fromLatin1(name));
+        if (widget == nullptr) {
+            throw std::runtime_error(std::string("no control named ") + name);
+        }
+        return widget;
+    }
+    QAction* Item(const char* name);
+    void Trigger(const char* name);    // an enabled menu item
+    void Click(const char* name);      // an enabled push button
+    void Tick(const char* name, bool on);  // an enabled check box, as the user clicks it
+    void Type(const char* name, const QString& text);  // into an enabled edit, as the user types
+    // Makes the main window the active window, so that shortcuts and focus work.
+    void Activate();
+
+    // Runs open(), which is to show a modal dialog, and act(dialog) from inside the dialog's own
+    // loop. Whatever act does or fails, the dialog is closed, so a failing test does not hang.
+    void RunModal(const std::function<void()>& open, const std::function<void(QWidget&)>& act);
+
+    platform::AnsweringMessageBoxes boxes_;
+    platform::RecordingProcessStarter starter_;
+
+private:
+    QTemporaryDir folder_;
+    std::string savedPath_;
+    std::unique_ptr<Application> app_;
+};
+
+}  // namespace veil::app::testing

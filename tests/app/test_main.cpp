@@ -1,0 +1,24 @@
+// The test program owns the QApplication. It runs on Qt's offscreen platform unless the caller
+// chose another. With --window-pictures FOLDER it writes a picture of every page of the main
+// window instead of running the tests.
+
+#include <cstring>
+
+#include <QApplication>
+#include <gtest/gtest.h>
+
+#include "window_pictures.h"
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication qt(argc, argv);
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::strcmp(argv[i], "--window-pictures") == 0) {
+            return veil::app::testing::WriteWindowPictures(argv[i + 1]);
+        }
+    }
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

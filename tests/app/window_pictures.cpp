@@ -1,0 +1,58 @@
+#include "window_pictures.h"
+
+#include <cstdio>
+
+#include <QApplication>
+#include <QDir>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPixmap>
+#include <QTabWidget>
+#include <QTemporaryDir>
+
+#include "app/application.h"
+#include "app/mainForm.h"
+#include "platform/paths.h"
+
+namespace veil::app::testing {
+
+int WriteWindowPictures(const std::string& folder) {
+    QDir().mkpath(QString::fromStdString(folder));
+    QTemporaryDir programFolder;
+    platform::SetProgramFolder(programFolder.path().toStdString());
+
+    Application app({});
+    app.CreateForms();
+    TmainForm& form = *app.mainForm();
+    form.show();
+    QApplication::processEvents();
+
+    int failures = 0;
+    auto save = [&](QWidget& widget, const QString& name) {
+        const QString path = QDir(QString::fromStdString(folder)).filePath(name + ".png");
+        if (widget.grab().save(path)) {
+            std::printf("%s\n", path.toLocal8Bit().constData());
+        } else {
+            std::fprintf(stderr, "cannot write %s\n", path.toLocal8Bit().constData());
+            ++failures;
+        }
+    };
+    for (int i = 0; i < form.PageControl1->count(); ++i) {
+        form.PageControl1->setCurrentIndex(i);
+        QApplication::processEvents();
+        save(form, QStringLiteral("main-%1-%2").arg(i + 1).arg(form.PageControl1->widget(i)->objectName()));
+    }
+    for (QMenu* menu : {form.File1, form.Results1, form.Options1, form.Presets1, form.Language1,
+                        form.Help1}) {
+        menu->adjustSize();
+        save(*menu, QStringLiteral("menu-%1").arg(menu->objectName()));
+    }
+    form.Panel1->show();
+    QApplication::processEvents();
+    save(form, QStringLiteral("main-run-panel"));
+    form.Panel1->hide();
+    form.hide();
+    return failures == 0 ? 0 : 1;
+}
+
+}  // namespace veil::app::testing

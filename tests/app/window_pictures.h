@@ -1,0 +1,11 @@
+#pragma once
+
+#include <string>
+
+namespace veil::app::testing {
+
+// Renders the main window once per page, and each menu, into PNG files in folder. Returns 0 when
+// every picture was written.
+int WriteWindowPictures(const std::string& folder);
+
+}  // namespace veil::app::testing
