@@ -1,0 +1,387 @@
+// libFuzzer target of the engine: page bytes and options in, and every output read back as the
+// browser would read it.
+//
+// Input: byte 0 picks the work (its top two bits) and the protection type, bytes 1 to 5 the
+// options, the tags to skip and the stream buffer size; the rest is the page (or the password and
+// the page, or the clipboard text). Checks:
+// - a protected page un-escapes back to what pass 1 wrote (modelled here on its own), with only the
+//   signature and the spaces after a capped link added; every script string is well formed;
+// - the output does not depend on the buffer size, and the tail additions only append;
+// - a password page's stored text XORs back to the trimmed, mapped page and its check value is the
+//   password's; a refused password is refused for the documented reasons only;
+// - both clipboard encodings decode back to their text.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <string_view>
+
+#include "engine/entities.h"
+#include "engine/error.h"
+#include "engine/escape.h"
+#include "engine/password.h"
+#include "engine/protect.h"
+#include "engine/random.h"
+#include "unescape.h"
+
+namespace {
+
+using namespace veil::engine;
+namespace fs = std::filesystem;
+
+[[noreturn]] void Fault(const char* what) {
+    std::fprintf(stderr, "engine fault: %s\n", what);
+    std::abort();
+}
+
+void Expect(bool ok, const char* what) {
+    if (!ok) Fault(what);
+}
+
+const fs::path& WorkDir() {
+    static const fs::path dir = [] {
+        const fs::path base = fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
+        fs::path d = base / ("veil-fuzz-" + std::to_string(::getpid()));
+        fs::create_directories(d);
+        return d;
+    }();
+    return dir;
+}
+
+std::string Path(const char* name) { return (WorkDir() / name).string(); }
+
+void Put(const std::string& path, std::string_view bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string Get(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// ---- pass 1, modelled from the page format ----
+
+char Fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool EqualFolded(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (Fold(a[i]) != Fold(b[i])) return false;
+    }
+    return true;
+}
+
+struct Reader {
+    std::string_view bytes;
+    std::size_t at = 0;
+    bool exhausted = false;
+};
+
+// Copies through the first occurrence of pattern read by this call, tracking scripts on the way.
+void CopyThrough(std::string_view pattern, Reader& in, std::string& out, bool& insideScript) {
+    std::string window;
+    for (;;) {
+        if (in.at >= in.bytes.size()) {
+            in.exhausted = true;
+            return;
+        }
+        const char c = in.bytes[in.at++];
+        out.push_back(c);
+        window.push_back(c);
+        if (window.size() > pattern.size()) window.erase(0, 1);
+        if (window.size() < pattern.size()) continue;
+        if (pattern.size() >= 5) {
+            if (EqualFolded(window.substr(0, 5), "<scri")) insideScript = true;
+            else if (EqualFolded(window.substr(0, 5), "</scr")) insideScript = false;
+        }
+        if (EqualFolded(window, pattern)) return;
+    }
+}
+
+std::string Comment(const std::string& text) { return "\r\n<!--" + text + "-->\r\n"; }
+
+std::string EmptyLines() {
+    std::string s;
+    for (int i = 0; i < 200; ++i) s += "\r\n";
+    return s;
+}
+
+bool Silent(const std::string& text) { return text.size() >= 2 && text[0] == 'N' && text[1] == 'O'; }
+
+std::string PassOne(std::string_view page, const ProtectionOptions& o) {
+    std::string out;
+    Reader in{page};
+    if (page.substr(0, 3) == "\xEF\xBB\xBF") {
+        out += page.substr(0, 3);
+        in.at = 3;
+    }
+    if (o.emptyLinesText) out += Comment(*o.emptyLinesText) + EmptyLines();
+    if (o.copyText) out += Comment(*o.copyText);
+    out += "\r\n<!-- Powered by Quorvane Veilmark Pro. More info in www.quorvane.example-->\r\n\r\n";
+    if (o.killFrames) {
+        out += "\r\n<script>if(frames){if(top.frames.length>0)top.location.href=self.location;}</script>\r\n";
+    }
+    bool inside = false;
+    CopyThrough("<head", in, out, inside);
+    CopyThrough(">", in, out, inside);
+    if (o.disCache) out += "\r\n  <meta http-equiv='pragma' content='no-cache'>\r\n";
+    if (o.expired) out += "\r\n  <meta http-equiv='expires' content='-1'>\r\n";
+    if (o.disRobots) out += "\r\n  <meta name='robots' content='noindex'>\r\n";
+    if (o.revisit) out += "\r\n  <meta name='revisit-after' content='1 days'>\r\n";
+    if (o.ie6ImageToolbar) out += "\r\n<meta http-equiv='imagetoolbar' content='no'>\r\n";
+    inside = false;
+    do {
+        CopyThrough("<body", in, out, inside);
+    } while (inside && !in.exhausted);
+    CopyThrough(">", in, out, inside);
+    if (o.rMouseText && !Silent(*o.rMouseText)) {
+        std::string t;
+        for (char c : *o.rMouseText) {
+            if (c == '\'') t += '\\';
+            t += c;
+        }
+        out += "\r\n  <script language=JavaScript>    function mp(e){if(document.all){if((event.button==2)||"
+               "(event.button==3)){alert('" + t + "'); return false}}if(document.layers){if(e.which==3){alert('" +
+               t + "'); return false}}}if (document.layers) {document.captureEvents(event.mousedown)}"
+               "document.onmousedown=mp;  </script>\r\n";
+    }
+    if (o.disSelect) {
+        out += "\r\n<script language=javaScript>document.onselectstart=new Function(\"return false\");"
+               "document.ondragstart=new Function(\"return false\");</script>\r\n";
+    }
+    out += page.substr(in.at);
+    return out;
+}
+
+// ---- the options from the input ----
+
+constexpr const char* kRows[][2] = {
+    {"<h1", "</h1>"},      {"<b", "</b>"},          {"<script", "</script>"}, {"</html", "</html>"},
+    {"<pre>", "</pre>"},   {"<!--", "-->"},         {"<div class=keepme", "</div>"},
+    {"<x", ""},            {"<table", "</table>"},  {"<a ", "</a>"},       {"</body", ">"},
+    {"<p", ">"},           {"<meta", ">"},          {"<1234567890123456789x", "</ab>"},
+    {"<i", "</i>"},
+};
+
+constexpr const char* kTexts[] = {"", "NO", "NOTE: it's \"mine\"", "No", "a'b\\c", "x", "<b>&amp;</b>", "\xe9\xff"};
+
+struct Parsed {
+    ProtectionOptions options;
+    std::size_t bufferSize = kDefaultBufferSize;
+};
+
+Parsed ParseOptions(const std::uint8_t* d) {
+    Parsed p;
+    ProtectionOptions& o = p.options;
+    const int type = d[0] & 3;
+    o.crType = type == 3 ? static_cast<CryptType>(7 + (d[0] >> 2 & 7)) : static_cast<CryptType>(type);
+    o.crHead = d[1] & 1;
+    o.skip128 = d[1] & 2;
+    o.sign = d[1] & 4;
+    o.killFrames = d[1] & 8;
+    o.disSelect = d[1] & 16;
+    o.disCache = o.expired = d[1] & 32;
+    o.disRobots = o.revisit = o.ie6ImageToolbar = d[1] & 64;
+    o.disPrint = d[1] & 128;
+    const auto text = [](int bits) { return std::string(kTexts[bits & 7]); };
+    if (d[2] & 1) o.copyText = text(d[2] >> 1);
+    if (d[2] & 16) o.rMouseText = text(d[2] >> 5);
+    if (d[3] & 1) o.emptyLinesText = text(d[3] >> 1);
+    if (d[3] & 16) o.disOffUrl = text(d[3] >> 5);
+    if (d[4] & 1) {
+        o.stBarText = text(d[4] >> 1);
+        o.stBarWidth = (d[4] & 16) ? -5 : 40;
+        o.stBarSpeed = (d[4] & 32) ? 0 : 100;
+    }
+    o.tagPairs = DefaultTagPairTable();
+    const int rows = d[4] >> 6;
+    for (int i = 0; i < rows; ++i) {
+        const int pick = (i == 0 ? d[5] : d[5] >> 4) & 15;
+        if (pick < 15) o.tagPairs[2 + static_cast<std::size_t>(i)].Set(kRows[pick][0], kRows[pick][1]);
+    }
+    const int buffers[] = {7, 64, 4096, static_cast<int>(kDefaultBufferSize)};
+    p.bufferSize = static_cast<std::size_t>(buffers[(d[0] >> 2) & 3]);
+    return p;
+}
+
+// ---- the checks ----
+
+// The page un-escaped equals pass 1, with at most the signature before a closing row and, in the
+// link modes, spaces after a link that was left plain.
+void ExpectPassOneBack(const std::string& shown, const std::string& pass1, const ProtectionOptions& o) {
+    const std::string signature =
+        "\r\n<p><div align=center><font face=Verdana size=1><a title='Quorvane Veilmark Pro - anti-SPAM and "
+        "Web Content protection utility' href=https://www.quorvane.example/>Powered by <strong>Quorvane Veilmark "
+        "Pro</strong></a></font></div>\r\n";
+    const bool linkMode = o.crType != CryptType::ctWholePage;
+    std::size_t i = 0;
+    std::size_t j = 0;
+    while (i < shown.size()) {
+        if (o.sign && shown.compare(i, signature.size(), signature) == 0 &&
+            pass1.compare(j, signature.size(), signature) != 0) {
+            i += signature.size();
+            continue;
+        }
+        if (j < pass1.size() && shown[i] == pass1[j]) {
+            ++i;
+            ++j;
+            continue;
+        }
+        Expect(linkMode && shown[i] == ' ', "the page does not un-escape back to what pass 1 wrote");
+        ++i;
+    }
+    Expect(j == pass1.size(), "bytes of the page are missing from the output");
+}
+
+void FuzzProtect(const std::uint8_t* data, std::size_t size) {
+    if (size < 6) return;
+    const Parsed parsed = ParseOptions(data);
+    const ProtectionOptions& options = parsed.options;
+    const std::string_view page(reinterpret_cast<const char*>(data) + 6, size - 6);
+    const std::string input = Path("page.htm");
+    Put(input, page);
+
+    ProtectHtmlFile(input, Path("a.htm"), options, parsed.bufferSize);
+    const std::string a = Get(Path("a.htm"));
+    Expect(Get(input) == page, "the source page was changed");
+    Expect(!fs::exists(Path(std::string(kTemporaryFileName).c_str())), "the temporary file was left");
+    if (parsed.bufferSize != kDefaultBufferSize) {
+        ProtectHtmlFile(input, Path("c.htm"), options);
+        Expect(Get(Path("c.htm")) == a, "the output depends on the buffer size");
+    }
+
+    // Without the tail additions, the same page in the same second is a prefix of it.
+    ProtectionOptions noTail = options;
+    if (noTail.rMouseText && Silent(*noTail.rMouseText)) noTail.rMouseText.reset();
+    noTail.disOffUrl.reset();
+    noTail.stBarText.reset();
+    noTail.disPrint = false;
+    ProtectHtmlFile(input, Path("b.htm"), noTail);
+    std::string b = Get(Path("b.htm"));
+    std::string_view av(a);
+    if (options.emptyLinesText) {
+        const std::string end = EmptyLines();
+        Expect(av.size() >= end.size() && av.substr(av.size() - end.size()) == end, "no empty lines at the end");
+        Expect(b.size() >= end.size() && b.substr(b.size() - end.size()) == end, "no empty lines at the end");
+        av.remove_suffix(end.size());
+        b.resize(b.size() - end.size());
+    }
+    Expect(av.substr(0, b.size()) == b, "the tail additions changed more than the tail");
+    Expect(b.size() >= 2 && b.substr(b.size() - 2) == "\r\n", "no line break after the page");
+    b.resize(b.size() - 2);
+
+    const std::string pass1 = PassOne(page, options);
+    // A page that itself holds the script's opening piece cannot be read back unambiguously.
+    if (pass1.find("document.write(unescape('") != std::string::npos) return;
+    const auto shown = veil::fuzz::UnescapePage(b);
+    Expect(shown.has_value(), "a script of the output is not well formed");
+    ExpectPassOneBack(*shown, pass1, options);
+}
+
+std::int32_t CheckValue(std::string_view password, std::int32_t xorStart, std::int32_t sumStart) {
+    std::uint32_t x = static_cast<std::uint32_t>(xorStart);
+    std::uint32_t s = static_cast<std::uint32_t>(sumStart);
+    for (std::size_t i = 0; i < password.size(); ++i) {
+        const auto c = static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<signed char>(password[i])));
+        x ^= (i % 2 == 0) ? c : (c << 8);
+        s += c;
+    }
+    return static_cast<std::int32_t>(x + s + static_cast<std::uint32_t>(password.size()));
+}
+
+// The number after "name=" up to the next ";".
+long long NumberAfter(const std::string& page, const char* name) {
+    const std::size_t at = page.find(name);
+    Expect(at != std::string::npos, "a value of the password page is missing");
+    return std::strtoll(page.c_str() + at + std::string_view(name).size(), nullptr, 10);
+}
+
+void FuzzPassword(const std::uint8_t* data, std::size_t size) {
+    if (size < 2) return;
+    const std::size_t length = std::min<std::size_t>(data[1] & 15, size - 2);
+    const std::string password(reinterpret_cast<const char*>(data) + 2, length);
+    const std::string_view content(reinterpret_cast<const char*>(data) + 2 + length, size - 2 - length);
+    const std::string input = Path("pw.htm");
+    const std::string output = Path("pw-out.htm");
+    Put(input, content);
+    Put(output, "old");
+
+    std::string_view trimmed = content;
+    while (!trimmed.empty() && static_cast<unsigned char>(trimmed.back()) < 32) trimmed.remove_suffix(1);
+    bool ascii = true;
+    for (char c : password) ascii = ascii && static_cast<unsigned char>(c) < 128;
+    const bool refusable = !ascii || (password.size() < 2 && !trimmed.empty());
+
+    try {
+        PasswordProtectHtmlFile(input, output, password);
+    } catch (const EngineError&) {
+        Expect(refusable, "a good password was refused");
+        Expect(Get(output) == "old", "a refused password changed the target");
+        return;
+    }
+    Expect(!refusable || (ascii && trimmed.empty()), "a password the page can never accept was taken");
+
+    const std::string page = Get(output);
+    Expect(page.find('\n') == std::string::npos && page.find('\r') == std::string::npos, "a line break in the password page");
+    const std::size_t start = page.find("page=\"");
+    const std::size_t end = page.find("\";ipwd=");
+    Expect(start != std::string::npos && end != std::string::npos && end >= start + 6, "no page text in the script");
+    const auto stored = veil::fuzz::DecodeOctalString(std::string_view(page).substr(start + 6, end - start - 6));
+    Expect(stored.has_value(), "the page text is not a well-formed string");
+
+    std::string mapped;
+    for (char c : trimmed) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b >= 160) mapped += EntityName(b);
+        else mapped += c;
+    }
+    Expect(stored->size() == mapped.size(), "the stored text has the wrong length");
+    const std::string key = password + password;
+    for (std::size_t j = 0; j < mapped.size(); ++j) {
+        const std::size_t k = j % (password.size() / 2) + j % password.size();
+        Expect(static_cast<char>((*stored)[j] ^ key[k]) == mapped[j], "the stored text does not decode to the page");
+    }
+    const long long check = NumberAfter(page, "ipwd=");
+    const long long xorStart = NumberAfter(page, "res=");
+    const long long sumStart = NumberAfter(page, "add=");
+    Expect(sumStart >= 5000 && sumStart <= 9999 && xorStart >= 300000 && xorStart < 500000, "a start value out of range");
+    Expect(check == CheckValue(password, static_cast<std::int32_t>(xorStart), static_cast<std::int32_t>(sumStart)),
+           "the check value is not the password's");
+}
+
+void FuzzClipboard(const std::uint8_t* data, std::size_t size) {
+    const std::string_view text(reinterpret_cast<const char*>(data) + 1, size - 1);
+    const std::string script = EncodeAsUnescapeScript(text);
+    Expect(script.rfind(kUnescapeScriptOpen, 0) == 0, "the clipboard script does not open");
+    const auto back = veil::fuzz::UnescapePage(script);
+    Expect(back.has_value() && *back == text, "the clipboard script does not rebuild its text");
+    if (text.find("&#") == std::string_view::npos) {
+        Expect(veil::fuzz::DecodeCharRefs(EncodeAsCharRefs(text)) == text, "the references do not decode to the text");
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size < 1) return 0;
+    SetClock([] { return std::int64_t{1700000000}; });
+    switch (data[0] >> 6) {
+        case 0:
+        case 1:
+            FuzzProtect(data, size);
+            break;
+        case 2:
+            FuzzPassword(data, size);
+            break;
+        default:
+            FuzzClipboard(data, size);
+            break;
+    }
+    return 0;
+}
