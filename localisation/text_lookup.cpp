@@ -4,7 +4,9 @@
 
 namespace veil::localisation {
 
-std::string SettingsFilePath() { return platform::ProgramFolder() + "settings.ini"; }
+std::string SettingsFilePath() {
+    return platform::ProgramFolder() + "settings.ini";
+}
 
 std::string CurrentLanguage() {
     return platform::IniFile(SettingsFilePath()).ReadString("main", "lang", "");
@@ -21,7 +23,8 @@ platform::IniFile LanguageFile(const std::string& language) {
 std::string LocalizedText(const std::string& section, const std::string& key,
                           const std::string& def) {
     const std::string language = CurrentLanguage();
-    if (language.empty()) return def;
+    if (language.empty())
+        return def;
     return ExpandCrlf(LanguageFile(language).ReadString(section, key, def));
 }
 

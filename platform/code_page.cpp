@@ -40,7 +40,9 @@ std::string LocaleCodeset() {
     return codeset;
 }
 
-bool IsUtf8(const std::string& codeset) { return codeset == "UTF-8" || codeset == "utf8"; }
+bool IsUtf8(const std::string& codeset) {
+    return codeset == "UTF-8" || codeset == "utf8";
+}
 
 bool IsLatin1(const std::string& codeset) {
     return codeset == "ISO-8859-1" || codeset == "ISO8859-1" || codeset == "latin1";
@@ -50,7 +52,8 @@ bool IsLatin1(const std::string& codeset) {
 std::string Convert(const std::string& from, const std::string& to, const std::string& text,
                     const std::string& replacement, std::size_t unitSize) {
     iconv_t cd = ::iconv_open(to.c_str(), from.c_str());
-    if (cd == reinterpret_cast<iconv_t>(-1)) return {};
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return {};
     std::string out;
     std::string buffer(4096, '\0');
     char* in = const_cast<char*>(text.data());
@@ -61,7 +64,8 @@ std::string Convert(const std::string& from, const std::string& to, const std::s
         const std::size_t r = ::iconv(cd, &in, &inLeft, &outPtr, &outLeft);
         out.append(buffer.data(), buffer.size() - outLeft);
         if (r == static_cast<std::size_t>(-1)) {
-            if (errno == E2BIG) continue;
+            if (errno == E2BIG)
+                continue;
             // An invalid or unconvertible unit (or a cut-off one at the end): replace and go on.
             out += replacement;
             const std::size_t skip = std::min(unitSize, inLeft);
@@ -83,7 +87,8 @@ std::string Convert(const std::string& from, const std::string& to, const std::s
 std::string ScreenCodeset() {
     std::lock_guard lock(CodesetMutex());
     std::string& codeset = ChosenCodeset();
-    if (codeset.empty()) codeset = LocaleCodeset();
+    if (codeset.empty())
+        codeset = LocaleCodeset();
     return codeset;
 }
 
@@ -94,7 +99,8 @@ void SetScreenCodeset(std::string codeset) {
 
 QString ToScreen(const std::string& text) {
     const std::string codeset = ScreenCodeset();
-    if (IsUtf8(codeset)) return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    if (IsUtf8(codeset))
+        return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
     if (IsLatin1(codeset)) {
         return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
     }
@@ -104,7 +110,8 @@ QString ToScreen(const std::string& text) {
 
 std::string FromScreen(const QString& text) {
     const std::string codeset = ScreenCodeset();
-    if (IsUtf8(codeset)) return text.toStdString();
+    if (IsUtf8(codeset))
+        return text.toStdString();
     // Through UTF-32, so that an unconvertible character is skipped as one unit.
     const QList<uint> units = text.toUcs4();
     std::string utf32(reinterpret_cast<const char*>(units.data()), units.size() * sizeof(uint));

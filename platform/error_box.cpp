@@ -33,12 +33,17 @@ const std::string& ApplicationTitle() {
 }
 
 std::string ErrorBoxText(const std::string& message) {
-    if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') return message + ".";
+    if (!message.empty() && static_cast<unsigned char>(message.back()) > '.')
+        return message + ".";
     return message;
 }
 
-void ShowErrorBox(const std::exception& error) { Show(error.what()); }
+void ShowErrorBox(const std::exception& error) {
+    Show(error.what());
+}
 
-void ShowUnknownErrorBox() { Show("Unknown error"); }
+void ShowUnknownErrorBox() {
+    Show("Unknown error");
+}
 
 }  // namespace veil::platform

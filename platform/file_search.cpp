@@ -12,7 +12,9 @@ namespace veil::platform {
 
 namespace {
 
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+char Lower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 // "*" and "?" over the whole name, letters without regard to case.
 bool Wildcard(const std::string& name, const std::string& mask) {
@@ -34,26 +36,33 @@ bool Wildcard(const std::string& name, const std::string& mask) {
             return false;
         }
     }
-    while (m < mask.size() && mask[m] == '*') ++m;
+    while (m < mask.size() && mask[m] == '*')
+        ++m;
     return m == mask.size();
 }
 
-bool IsPlain(char c) { return c != '*' && c != '?' && c != '.'; }
+bool IsPlain(char c) {
+    return c != '*' && c != '?' && c != '.';
+}
 
 int Attributes(const std::string& folder, const std::string& name) {
     const std::string path = JoinPath(folder, name);
     const int hidden = !name.empty() && name[0] == '.' ? faHidden : 0;
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return faOther | hidden;
-    if (S_ISDIR(st.st_mode)) return faDirectory | hidden;
-    if (!S_ISREG(st.st_mode)) return faOther | hidden;
+    if (::stat(path.c_str(), &st) != 0)
+        return faOther | hidden;
+    if (S_ISDIR(st.st_mode))
+        return faDirectory | hidden;
+    if (!S_ISREG(st.st_mode))
+        return faOther | hidden;
     return faArchive | hidden | (::access(path.c_str(), W_OK) != 0 ? faReadOnly : 0);
 }
 
 }  // namespace
 
 bool MatchesMask(const std::string& name, const std::string& mask) {
-    if (mask == "*.*" || Wildcard(name, mask)) return true;
+    if (mask == "*.*" || Wildcard(name, mask))
+        return true;
     // "*.htm" also takes "page.html": a long extension matches through its short name.
     const std::size_t k = mask.size();
     if (k < 4 || mask[k - 4] != '.' || !IsPlain(mask[k - 3]) || !IsPlain(mask[k - 2]) ||
@@ -61,24 +70,28 @@ bool MatchesMask(const std::string& name, const std::string& mask) {
         return false;
     }
     const std::size_t dot = name.rfind('.');
-    if (dot == std::string::npos || name.size() - dot - 1 <= 3) return false;
+    if (dot == std::string::npos || name.size() - dot - 1 <= 3)
+        return false;
     for (std::size_t i = 0; i < 3; ++i) {
-        if (Lower(name[dot + 1 + i]) != Lower(mask[k - 3 + i])) return false;
+        if (Lower(name[dot + 1 + i]) != Lower(mask[k - 3 + i]))
+            return false;
     }
     return Wildcard(name.substr(0, dot), mask.substr(0, k - 4));
 }
 
-std::vector<SearchRec> FindFiles(const std::string& folder, const std::string& mask,
-                                 int attrMask) {
+std::vector<SearchRec> FindFiles(const std::string& folder, const std::string& mask, int attrMask) {
     std::vector<SearchRec> found;
     DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
-    if (dir == nullptr) return found;
+    if (dir == nullptr)
+        return found;
     constexpr int excluding = faHidden | faSysFile | faVolumeID | faDirectory | faOther;
     while (const dirent* entry = ::readdir(dir)) {
         const std::string name = entry->d_name;
-        if (name == "." || name == ".." || !MatchesMask(name, mask)) continue;
+        if (name == "." || name == ".." || !MatchesMask(name, mask))
+            continue;
         const int attr = Attributes(folder, name);
-        if ((attr & excluding & ~attrMask) != 0) continue;
+        if ((attr & excluding & ~attrMask) != 0)
+            continue;
         found.push_back(SearchRec{name, attr});
     }
     ::closedir(dir);
@@ -89,7 +102,8 @@ std::vector<SearchRec> FindFiles(const std::string& folder, const std::string& m
 
 bool WalkGuard::Enter(const std::string& folderPath) {
     struct stat st {};
-    if (::stat(folderPath.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    if (::stat(folderPath.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return false;
     return seen_.emplace(st.st_dev, st.st_ino).second;
 }
 

@@ -15,7 +15,7 @@ namespace veil::platform {
 // entry (device, pipe, socket, broken link) reports faOther. Links are followed.
 inline constexpr int faReadOnly = 0x01;
 inline constexpr int faHidden = 0x02;
-inline constexpr int faSysFile = 0x04;  // never reported here
+inline constexpr int faSysFile = 0x04;   // never reported here
 inline constexpr int faVolumeID = 0x08;  // never reported here
 inline constexpr int faDirectory = 0x10;
 inline constexpr int faArchive = 0x20;
@@ -41,12 +41,12 @@ bool MatchesMask(const std::string& name, const std::string& mask);
 
 // Keeps a walk over folders finite: links are followed, so a link back up the tree would loop.
 class WalkGuard {
-public:
+  public:
     // True the first time a folder (by device and inode) is entered in this walk; false when it
     // was walked already or cannot be looked at.
     bool Enter(const std::string& folderPath);
 
-private:
+  private:
     std::set<std::pair<dev_t, ino_t>> seen_;
 };
 

@@ -17,31 +17,38 @@ namespace veil::platform {
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
 
 std::string Trim(const std::string& s) {
     std::size_t b = 0;
     std::size_t e = s.size();
-    while (b < e && IsBlank(s[b])) ++b;
-    while (e > b && IsBlank(s[e - 1])) --e;
+    while (b < e && IsBlank(s[b]))
+        ++b;
+    while (e > b && IsBlank(s[e - 1]))
+        --e;
     return s.substr(b, e - b);
 }
 
 std::string TrimRight(std::string s) {
-    while (!s.empty() && IsBlank(s.back())) s.pop_back();
+    while (!s.empty() && IsBlank(s.back()))
+        s.pop_back();
     return s;
 }
 
 std::string Fold(const std::string& s) {
     std::string out = s;
     for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
     }
     return out;
 }
 
 std::string Cut(std::string s) {
-    if (s.size() > IniFile::kMaxValueLength) s.resize(IniFile::kMaxValueLength);
+    if (s.size() > IniFile::kMaxValueLength)
+        s.resize(IniFile::kMaxValueLength);
     return s;
 }
 
@@ -58,7 +65,8 @@ Line Classify(std::string text) {
     Line line;
     line.text = std::move(text);
     const std::string t = Trim(line.text);
-    if (t.empty() || t[0] == ';') return line;
+    if (t.empty() || t[0] == ';')
+        return line;
     if (t[0] == '[') {
         const std::size_t close = t.find(']');
         if (close != std::string::npos) {
@@ -68,7 +76,8 @@ Line Classify(std::string text) {
         return line;
     }
     const std::size_t eq = t.find('=');
-    if (eq == std::string::npos) return line;
+    if (eq == std::string::npos)
+        return line;
     line.kind = Line::Kind::entry;
     line.name = Trim(t.substr(0, eq));
     std::string value = Trim(t.substr(eq + 1));
@@ -79,7 +88,9 @@ Line Classify(std::string text) {
     return line;
 }
 
-bool IsEmptyLine(const Line& line) { return Trim(line.text).empty(); }
+bool IsEmptyLine(const Line& line) {
+    return Trim(line.text).empty();
+}
 
 // A section header and the lines up to the next header.
 struct Section {
@@ -102,7 +113,8 @@ struct Section {
     // Where a new key goes: after the last line of the section that is not blank.
     std::size_t InsertionPoint() const {
         std::size_t end = body.size();
-        while (end > 0 && IsEmptyLine(body[end - 1])) --end;
+        while (end > 0 && IsEmptyLine(body[end - 1]))
+            --end;
         return end;
     }
 };
@@ -130,7 +142,8 @@ struct IniFile::Document {
 
     const Line* FindEntry(const std::string& section, const std::string& key) const {
         const Section* s = Find(section);
-        if (s == nullptr) return nullptr;
+        if (s == nullptr)
+            return nullptr;
         const auto it = s->keys.find(Fold(key));
         return it == s->keys.end() ? nullptr : &s->body[it->second];
     }
@@ -162,7 +175,8 @@ struct IniFile::Document {
             return;
         }
         const std::size_t at = s.InsertionPoint();
-        s.body.insert(s.body.begin() + static_cast<std::ptrdiff_t>(at), Classify(key + "=" + value));
+        s.body.insert(s.body.begin() + static_cast<std::ptrdiff_t>(at),
+                      Classify(key + "=" + value));
         if (at + 1 == s.body.size()) {
             s.keys.emplace(Fold(key), at);
             s.order.push_back(at);
@@ -173,15 +187,18 @@ struct IniFile::Document {
 
     std::string Serialise() const {
         std::string out;
-        if (bom) out = "\xEF\xBB\xBF";
+        if (bom)
+            out = "\xEF\xBB\xBF";
         const auto put = [&out](const Line& line) {
             out += line.text;
             out += "\r\n";
         };
-        for (const Line& line : preamble) put(line);
+        for (const Line& line : preamble)
+            put(line);
         for (const Section& s : sections) {
             put(s.header);
-            for (const Line& line : s.body) put(line);
+            for (const Line& line : s.body)
+                put(line);
         }
         return out;
     }
@@ -206,7 +223,8 @@ Document Parse(const std::string& bytes) {
         }
         doc.Add(Classify(bytes.substr(pos, end - pos)));
         pos = end + 1;
-        if (bytes[end] == '\r' && pos < bytes.size() && bytes[pos] == '\n') ++pos;
+        if (bytes[end] == '\r' && pos < bytes.size() && bytes[pos] == '\n')
+            ++pos;
     }
     doc.Index();
     return doc;
@@ -225,7 +243,8 @@ struct Signature {
 Signature StatSignature(const std::string& path) {
     struct stat st {};
     Signature sig;
-    if (::stat(path.c_str(), &st) != 0) return sig;
+    if (::stat(path.c_str(), &st) != 0)
+        return sig;
     sig.exists = true;
     sig.dev = st.st_dev;
     sig.ino = st.st_ino;
@@ -244,7 +263,7 @@ Signature StatSignature(const std::string& path) {
 constexpr long long kSettledNs = 2000000000LL;
 
 long long NowNs() {
-    timespec now {};
+    timespec now{};
     ::clock_gettime(CLOCK_REALTIME, &now);
     return static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
 }
@@ -269,14 +288,16 @@ std::unordered_map<std::string, CacheEntry>& Cache() {
 // The whole file; false when it is no regular file or cannot be read.
 bool ReadAll(const std::string& path, std::string& out) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
+    if (fd < 0)
+        return false;
     struct stat st {};
     bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
     out.clear();
     char buffer[65536];
     while (ok) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EINTR)
+            continue;
         if (n <= 0) {
             ok = n == 0;
             break;
@@ -295,7 +316,8 @@ std::shared_ptr<const Document> Empty() {
 // The file as it is now; a file that is missing or cannot be read reads like an empty one.
 // *readable is false when the file exists but could not be read.
 std::shared_ptr<const Document> Load(const std::string& path, bool* readable = nullptr) {
-    if (readable != nullptr) *readable = true;
+    if (readable != nullptr)
+        *readable = true;
     const Signature sig = StatSignature(path);
     std::lock_guard lock(CacheMutex());
     auto& cache = Cache();
@@ -304,12 +326,14 @@ std::shared_ptr<const Document> Load(const std::string& path, bool* readable = n
         return Empty();
     }
     auto it = cache.find(path);
-    if (it != cache.end() && it->second.trusted && it->second.sig == sig) return it->second.doc;
+    if (it != cache.end() && it->second.trusted && it->second.sig == sig)
+        return it->second.doc;
 
     const long long readAt = NowNs();
     std::string bytes;
     if (!ReadAll(path, bytes)) {
-        if (readable != nullptr) *readable = false;
+        if (readable != nullptr)
+            *readable = false;
         cache.erase(path);
         return Empty();
     }
@@ -351,7 +375,8 @@ std::string WriteTarget(const std::string& path) {
     std::error_code ec;
     if (std::filesystem::is_symlink(path, ec)) {
         const auto target = std::filesystem::weakly_canonical(path, ec);
-        if (!ec) return target.string();
+        if (!ec)
+            return target.string();
     }
     return path;
 }
@@ -361,7 +386,8 @@ bool WriteFully(int fd, const std::string& bytes) {
     while (done < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
         if (n < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR)
+                continue;
             return false;
         }
         done += static_cast<std::size_t>(n);
@@ -380,7 +406,8 @@ bool ReplaceFile(const std::string& path, const std::string& bytes) {
 
     struct stat old {};
     const bool hadFile = ::stat(target.c_str(), &old) == 0;
-    if (hadFile && !S_ISREG(old.st_mode)) return false;
+    if (hadFile && !S_ISREG(old.st_mode))
+        return false;
 
     static unsigned counter = 0;
     std::string temp;
@@ -389,9 +416,11 @@ bool ReplaceFile(const std::string& path, const std::string& bytes) {
         temp = folder + "." + name + "." + std::to_string(::getpid()) + "." +
                std::to_string(++counter) + ".tmp";
         fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) return false;
+        if (fd < 0 && errno != EEXIST)
+            return false;
     }
-    if (fd < 0) return false;
+    if (fd < 0)
+        return false;
 
     bool ok = WriteFully(fd, bytes);
     if (ok && hadFile) {
@@ -402,11 +431,14 @@ bool ReplaceFile(const std::string& path, const std::string& bytes) {
     ok = ok && ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
     ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
-    if (!ok) ::unlink(temp.c_str());
+    if (!ok)
+        ::unlink(temp.c_str());
     return ok;
 }
 
-bool HoldsLineBreak(const std::string& s) { return s.find_first_of("\r\n") != std::string::npos; }
+bool HoldsLineBreak(const std::string& s) {
+    return s.find_first_of("\r\n") != std::string::npos;
+}
 
 [[noreturn]] void FailWrite(const std::string& path) {
     throw Error("Unable to write to " + AbsolutePath(path));
@@ -419,7 +451,8 @@ IniFile::IniFile(std::string path) : path_(std::move(path)) {}
 std::string IniFile::ReadString(const std::string& section, const std::string& key,
                                 const std::string& def) const {
     const auto doc = pending_ ? pending_ : Load(path_);
-    if (const Line* entry = doc->FindEntry(section, key)) return entry->value;
+    if (const Line* entry = doc->FindEntry(section, key))
+        return entry->value;
     return Cut(TrimRight(def));
 }
 
@@ -446,7 +479,8 @@ std::vector<std::string> IniFile::ReadSections() const {
     const auto doc = pending_ ? pending_ : Load(path_);
     std::vector<std::string> names;
     for (const Section& s : doc->sections) {
-        if (s.counts) names.push_back(s.header.name);
+        if (s.counts)
+            names.push_back(s.header.name);
     }
     return names;
 }
@@ -455,7 +489,8 @@ std::vector<std::string> IniFile::ReadSection(const std::string& section) const 
     const auto doc = pending_ ? pending_ : Load(path_);
     std::vector<std::string> keys;
     if (const Section* s = doc->Find(section)) {
-        for (std::size_t line : s->order) keys.push_back(s->body[line].name);
+        for (std::size_t line : s->order)
+            keys.push_back(s->body[line].name);
     }
     return keys;
 }
@@ -474,16 +509,17 @@ void IniFile::WriteString(const std::string& section, const std::string& key,
     }
     bool readable = true;
     const auto current = Load(path_, &readable);
-    if (!readable) FailWrite(path_);
+    if (!readable)
+        FailWrite(path_);
     auto doc = std::make_shared<Document>(*current);
     doc->Set(section, key, value);
     std::string bytes = doc->Serialise();
-    if (!ReplaceFile(path_, bytes)) FailWrite(path_);
+    if (!ReplaceFile(path_, bytes))
+        FailWrite(path_);
     Remember(path_, std::move(bytes), std::move(doc));
 }
 
-void IniFile::WriteInteger(const std::string& section, const std::string& key,
-                           std::int32_t value) {
+void IniFile::WriteInteger(const std::string& section, const std::string& key, std::int32_t value) {
     WriteString(section, key, std::to_string(value));
 }
 
@@ -498,19 +534,24 @@ void IniFile::BeginBatch(bool startEmpty) {
     }
     bool readable = true;
     const auto current = Load(path_, &readable);
-    if (!readable) FailWrite(path_);
+    if (!readable)
+        FailWrite(path_);
     pending_ = std::make_shared<Document>(*current);
 }
 
 void IniFile::CommitBatch() {
-    if (!pending_) return;
+    if (!pending_)
+        return;
     auto doc = std::move(pending_);
     pending_.reset();
     std::string bytes = doc->Serialise();
-    if (!ReplaceFile(path_, bytes)) FailWrite(path_);
+    if (!ReplaceFile(path_, bytes))
+        FailWrite(path_);
     Remember(path_, std::move(bytes), std::move(doc));
 }
 
-void IniFile::DiscardBatch() { pending_.reset(); }
+void IniFile::DiscardBatch() {
+    pending_.reset();
+}
 
 }  // namespace veil::platform

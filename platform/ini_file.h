@@ -33,7 +33,7 @@ namespace veil::platform {
 //   integer in decimal. A value, key or section name holding CR or LF cannot be stored on one line
 //   and is refused with the same error, leaving the file unchanged.
 class IniFile {
-public:
+  public:
     static constexpr std::size_t kMaxValueLength = 2047;
 
     // The file need not exist; the first write creates it (its folder is never created).
@@ -74,7 +74,7 @@ public:
 
     struct Document;
 
-private:
+  private:
     std::string path_;
     std::shared_ptr<Document> pending_;
 };

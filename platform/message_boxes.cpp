@@ -60,13 +60,16 @@ int RunBox(const std::string& text, QMessageBox::Icon icon, int buttons) {
     box.setTextFormat(Qt::PlainText);
     box.setObjectName(QStringLiteral("veilMessageBox"));
     for (const ButtonSpec& spec : kButtons) {
-        if ((buttons & spec.bit) != 0) box.addButton(spec.standard);
+        if ((buttons & spec.bit) != 0)
+            box.addButton(spec.standard);
     }
-    if (box.buttons().isEmpty()) box.addButton(QMessageBox::Ok);
+    if (box.buttons().isEmpty())
+        box.addButton(QMessageBox::Ok);
     box.exec();
     const QMessageBox::StandardButton pressed = box.standardButton(box.clickedButton());
     for (const ButtonSpec& spec : kButtons) {
-        if (spec.standard == pressed) return spec.result;
+        if (spec.standard == pressed)
+            return spec.result;
     }
     return mrCancel;
 }
@@ -91,6 +94,8 @@ MessageBoxes& Boxes() {
     return installed != nullptr ? *installed : real;
 }
 
-void SetMessageBoxes(MessageBoxes* boxes) { Installed() = boxes; }
+void SetMessageBoxes(MessageBoxes* boxes) {
+    Installed() = boxes;
+}
 
 }  // namespace veil::platform

@@ -31,7 +31,7 @@ inline constexpr int mrYesToAll = 8;
 // the real boxes show them through the code page as plain text (never rich text) under the
 // application's title.
 class MessageBoxes {
-public:
+  public:
     virtual ~MessageBoxes() = default;
     // A message with an OK button.
     virtual void ShowMessage(const std::string& text);
@@ -53,7 +53,7 @@ void SetMessageBoxes(MessageBoxes* boxes);
 // when the queued answer is not one of the offered buttons, and, at destruction or Verify(), when
 // answers are left over. Link veil_platform_testing to use it.
 class AnsweringMessageBoxes : public MessageBoxes {
-public:
+  public:
     enum class Kind { message, dialog, error };
     struct Record {
         Kind kind;
@@ -81,7 +81,7 @@ public:
     int MessageDlg(const std::string& text, MsgDlgType type, int buttons) override;
     void ShowError(const std::string& text) override;
 
-private:
+  private:
     std::deque<int> answers_;
     std::vector<Record> records_;
 };

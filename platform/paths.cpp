@@ -22,7 +22,8 @@ std::string& ChosenFolder() {
 std::string ExecutableFolder() {
     std::string buffer(4096, '\0');
     const ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
-    if (n <= 0 || static_cast<std::size_t>(n) >= buffer.size()) return "./";
+    if (n <= 0 || static_cast<std::size_t>(n) >= buffer.size())
+        return "./";
     buffer.resize(static_cast<std::size_t>(n));
     const std::string folder = FolderPart(buffer);
     return folder.empty() ? "./" : folder;
@@ -33,18 +34,21 @@ std::string ExecutableFolder() {
 std::string ProgramFolder() {
     std::lock_guard lock(FolderMutex());
     std::string& folder = ChosenFolder();
-    if (folder.empty()) folder = ExecutableFolder();
+    if (folder.empty())
+        folder = ExecutableFolder();
     return folder;
 }
 
 void SetProgramFolder(std::string folder) {
-    if (!folder.empty() && folder.back() != kPathSep) folder += kPathSep;
+    if (!folder.empty() && folder.back() != kPathSep)
+        folder += kPathSep;
     std::lock_guard lock(FolderMutex());
     ChosenFolder() = std::move(folder);
 }
 
 std::string JoinPath(const std::string& a, const std::string& b) {
-    if (a.empty() || a.back() == kPathSep) return a + b;
+    if (a.empty() || a.back() == kPathSep)
+        return a + b;
     return a + kPathSep + b;
 }
 
@@ -74,7 +78,8 @@ bool CreateDir(const std::string& path) {
 
 bool DeleteFile(const std::string& path) {
     struct stat st {};
-    if (path.empty() || ::lstat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
+    if (path.empty() || ::lstat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
+        return false;
     return ::unlink(path.c_str()) == 0;
 }
 

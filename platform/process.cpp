@@ -17,7 +17,8 @@ namespace {
 
 bool IsExecutableFile(const std::string& path) {
     struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+           ::access(path.c_str(), X_OK) == 0;
 }
 
 ProcessStarter*& Installed() {
@@ -28,7 +29,8 @@ ProcessStarter*& Installed() {
 std::string FirstFound(std::initializer_list<const char*> names) {
     for (const char* name : names) {
         std::string path = FindOnPath(name);
-        if (!path.empty()) return path;
+        if (!path.empty())
+            return path;
     }
     return {};
 }
@@ -40,7 +42,8 @@ std::string FirstFound(std::initializer_list<const char*> names) {
 bool ProcessStarter::Start(const std::string& program, const std::vector<std::string>& args) {
     const std::string exe =
         program.find(kPathSep) != std::string::npos ? program : FindOnPath(program);
-    if (exe.empty() || !IsExecutableFile(exe)) return false;
+    if (exe.empty() || !IsExecutableFile(exe))
+        return false;
 
     // Everything the children need is prepared before the fork.
     std::vector<std::string> all;
@@ -49,11 +52,13 @@ bool ProcessStarter::Start(const std::string& program, const std::vector<std::st
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
     argv.reserve(all.size() + 1);
-    for (std::string& arg : all) argv.push_back(arg.data());
+    for (std::string& arg : all)
+        argv.push_back(arg.data());
     argv.push_back(nullptr);
 
     int report[2];
-    if (::pipe2(report, O_CLOEXEC) != 0) return false;
+    if (::pipe2(report, O_CLOEXEC) != 0)
+        return false;
 
     const pid_t child = ::fork();
     if (child < 0) {
@@ -101,7 +106,9 @@ ProcessStarter& Processes() {
     return installed != nullptr ? *installed : real;
 }
 
-void SetProcessStarter(ProcessStarter* starter) { Installed() = starter; }
+void SetProcessStarter(ProcessStarter* starter) {
+    Installed() = starter;
+}
 
 bool RecordingProcessStarter::Start(const std::string& program,
                                     const std::vector<std::string>& args) {
@@ -110,25 +117,31 @@ bool RecordingProcessStarter::Start(const std::string& program,
 }
 
 std::string FindOnPath(const std::string& name) {
-    if (name.empty()) return {};
-    if (name.find(kPathSep) != std::string::npos) return IsExecutableFile(name) ? name : "";
+    if (name.empty())
+        return {};
+    if (name.find(kPathSep) != std::string::npos)
+        return IsExecutableFile(name) ? name : "";
     const char* env = std::getenv("PATH");
     const std::string path = env != nullptr ? env : "/usr/local/bin:/usr/bin:/bin";
     std::size_t start = 0;
     while (start <= path.size()) {
         std::size_t end = path.find(':', start);
-        if (end == std::string::npos) end = path.size();
+        if (end == std::string::npos)
+            end = path.size();
         // An empty entry would mean the current folder; a program is never taken from there.
         if (end > start) {
             const std::string candidate = JoinPath(path.substr(start, end - start), name);
-            if (IsExecutableFile(candidate)) return candidate;
+            if (IsExecutableFile(candidate))
+                return candidate;
         }
         start = end + 1;
     }
     return {};
 }
 
-std::string BrowserProgram() { return FirstFound({"xdg-open", "x-www-browser", "sensible-browser"}); }
+std::string BrowserProgram() {
+    return FirstFound({"xdg-open", "x-www-browser", "sensible-browser"});
+}
 
 std::string TextEditorProgram() {
     return FirstFound({"gnome-text-editor", "gedit", "kate", "mousepad", "xed", "pluma",

@@ -8,7 +8,7 @@ namespace veil::platform {
 // Starts programs. The arguments are passed as a list, never through a shell, so a path with
 // blanks or shell characters reaches the program whole; nothing waits for the program.
 class ProcessStarter {
-public:
+  public:
     virtual ~ProcessStarter() = default;
     // program: a path, or a name looked up on the search path. True when the program started.
     virtual bool Start(const std::string& program, const std::vector<std::string>& args);
@@ -21,7 +21,7 @@ void SetProcessStarter(ProcessStarter* starter);
 
 // For tests: records every start and starts nothing.
 class RecordingProcessStarter : public ProcessStarter {
-public:
+  public:
     struct Started {
         std::string program;
         std::vector<std::string> args;
@@ -32,7 +32,7 @@ public:
     // What Start answers (true by default).
     void SetResult(bool result) { result_ = result; }
 
-private:
+  private:
     std::vector<Started> starts_;
     bool result_ = true;
 };

@@ -8,7 +8,7 @@ namespace veil::platform {
 // The desktop's "open": a file with the program associated with its type, a web address in the
 // browser, a "mailto:" address in the mail program. The result is not reported.
 class ShellOpener {
-public:
+  public:
     virtual ~ShellOpener() = default;
     // A text with a scheme ("https://...", "mailto:...", "file:...") is an address; anything else
     // is a local file path (a relative one from the current folder).
@@ -17,11 +17,11 @@ public:
 
 // For tests: records every text and opens nothing.
 class RecordingShellOpener : public ShellOpener {
-public:
+  public:
     void Open(const std::string& fileOrAddress) override { opened_.push_back(fileOrAddress); }
     const std::vector<std::string>& Opened() const { return opened_; }
 
-private:
+  private:
     std::vector<std::string> opened_;
 };
 

@@ -4,12 +4,15 @@
 
 namespace veil::platform {
 
-AnsweringMessageBoxes::~AnsweringMessageBoxes() { Verify(); }
+AnsweringMessageBoxes::~AnsweringMessageBoxes() {
+    Verify();
+}
 
 std::vector<std::string> AnsweringMessageBoxes::Shown() const {
     std::vector<std::string> texts;
     texts.reserve(records_.size());
-    for (const Record& r : records_) texts.push_back(r.text);
+    for (const Record& r : records_)
+        texts.push_back(r.text);
     return texts;
 }
 
@@ -44,12 +47,13 @@ int AnsweringMessageBoxes::MessageDlg(const std::string& text, MsgDlgType type, 
     } else {
         record.answer = answers_.front();
         answers_.pop_front();
-        const int offered[][2] = {{mbYes, mrYes},       {mbNo, mrNo},
-                                  {mbOK, mrOk},         {mbCancel, mrCancel},
+        const int offered[][2] = {{mbYes, mrYes},         {mbNo, mrNo},
+                                  {mbOK, mrOk},           {mbCancel, mrCancel},
                                   {mbNoToAll, mrNoToAll}, {mbYesToAll, mrYesToAll}};
         bool found = false;
         for (const auto& pair : offered) {
-            if ((buttons & pair[0]) != 0 && pair[1] == record.answer) found = true;
+            if ((buttons & pair[0]) != 0 && pair[1] == record.answer)
+                found = true;
         }
         // A box closed without a button answers mrCancel, so that answer is always possible.
         if (!found && record.answer != mrCancel) {

@@ -21,22 +21,19 @@ TEST_P(ExpandCrlfTable, ReplacesTheCapitalMarkOnly) {
     EXPECT_EQ(ExpandCrlf(GetParam().text), GetParam().expanded);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ExpandCrlfTable,
-                         testing::Values(CrlfCase{"", ""}, CrlfCase{"no mark", "no mark"},
-                                         CrlfCase{"CRLF", "\r\n"},
-                                         CrlfCase{"first lineCRLFsecond line", "first line\r\nsecond line"},
-                                         CrlfCase{"CRLFCRLF", "\r\n\r\n"},
-                                         CrlfCase{"aCRLFCRLFb", "a\r\n\r\nb"},
-                                         CrlfCase{"crlf", "crlf"}, CrlfCase{"CrLf", "CrLf"},
-                                         CrlfCase{"CRLf", "CRLf"}, CrlfCase{"CRL", "CRL"},
-                                         CrlfCase{"CRCRLFLF", "CR\r\nLF"},
-                                         CrlfCase{"CRLFF", "\r\nF"},
-                                         CrlfCase{"already\nbroken", "already\nbroken"},
-                                         CrlfCase{"\r\n", "\r\n"}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, ExpandCrlfTable,
+    testing::Values(CrlfCase{"", ""}, CrlfCase{"no mark", "no mark"}, CrlfCase{"CRLF", "\r\n"},
+                    CrlfCase{"first lineCRLFsecond line", "first line\r\nsecond line"},
+                    CrlfCase{"CRLFCRLF", "\r\n\r\n"}, CrlfCase{"aCRLFCRLFb", "a\r\n\r\nb"},
+                    CrlfCase{"crlf", "crlf"}, CrlfCase{"CrLf", "CrLf"}, CrlfCase{"CRLf", "CRLf"},
+                    CrlfCase{"CRL", "CRL"}, CrlfCase{"CRCRLFLF", "CR\r\nLF"},
+                    CrlfCase{"CRLFF", "\r\nF"}, CrlfCase{"already\nbroken", "already\nbroken"},
+                    CrlfCase{"\r\n", "\r\n"}));
 
 // A program folder of its own, with settings.ini and Lang/ as the test writes them.
 class TextLookup : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         platform::SetProgramFolder(folder.path());
         std::filesystem::create_directory(folder / "Lang");
@@ -44,7 +41,8 @@ protected:
     void TearDown() override { platform::SetProgramFolder(""); }
 
     void ChooseLanguage(const std::string& language) {
-        WriteBytes(folder / "settings.ini", "[Common]\r\nCrType=0\r\n[main]\r\nlang=" + language + "\r\n");
+        WriteBytes(folder / "settings.ini",
+                   "[Common]\r\nCrType=0\r\n[main]\r\nlang=" + language + "\r\n");
     }
     void WriteLanguage(const std::string& language, const std::string& content) {
         WriteBytes(folder / ("Lang/" + language + ".lng"), content);
@@ -84,7 +82,8 @@ TEST_F(TextLookup, MissingFileOrKeyGivesTheDefault) {
     std::filesystem::remove(folder / "Lang");
     EXPECT_EQ(LocalizedText("msg", "untitled", "Untitled"), "Untitled");  // no Lang folder
     std::filesystem::create_directory(folder / "Lang");
-    WriteLanguage("Deutsch", "[msg]\r\nnoroot=Erst Wurzel waehlen\r\n[mainWindow]\r\nuntitled=x\r\n");
+    WriteLanguage("Deutsch",
+                  "[msg]\r\nnoroot=Erst Wurzel waehlen\r\n[mainWindow]\r\nuntitled=x\r\n");
     EXPECT_EQ(LocalizedText("msg", "untitled", "Untitled"), "Untitled");  // no key in [msg]
     EXPECT_EQ(LocalizedText("msg", "fnf", " File not found  "), " File not found");
     EXPECT_EQ(LocalizedText("msg", "strerr", "ERRORCRLFdetails"), "ERROR\r\ndetails");
@@ -102,9 +101,11 @@ TEST_F(TextLookup, ValuesFollowTheReadingRules) {
                   "no_f_to_cr=\r\n"
                   "orno=   Quelle fehlt   \r\n"
                   "candel=\"  Gequotet  \"\r\n"
-                  "cont_us=" + long3000 + "\r\n"
-                  "[mainWindow]\r\n"
-                  "lb_file_s=Dateien\r\n");
+                  "cont_us=" +
+                      long3000 +
+                      "\r\n"
+                      "[mainWindow]\r\n"
+                      "lb_file_s=Dateien\r\n");
     EXPECT_EQ(LocalizedText("msg", "noroot", "Choose a root first"), "Erst Wurzel waehlen");
     EXPECT_EQ(LocalizedText("msg", "encstop", "Stopped"), "Angehalten.\r\nDer Rest bleibt.");
     EXPECT_EQ(LocalizedText("msg", "deltts", "Delete?"), "\r\n\r\n");
@@ -119,9 +120,9 @@ TEST_F(TextLookup, ValuesFollowTheReadingRules) {
 TEST_F(TextLookup, OneKeyGivesEverySiteItsText) {
     ChooseLanguage("Deutsch");
     WriteLanguage("Deutsch", "[msg]\r\nnosaved=ist nicht gespeichert. Speichern?\r\n");
-    for (const char* def : {"is not saved. Do you want to save it?",
-                            "is not saved. Do you want to it before open?",
-                            "was not saved. Do you want to save it before open?"}) {
+    for (const char* def :
+         {"is not saved. Do you want to save it?", "is not saved. Do you want to it before open?",
+          "was not saved. Do you want to save it before open?"}) {
         EXPECT_EQ(LocalizedText("msg", "nosaved", def), "ist nicht gespeichert. Speichern?");
     }
 }

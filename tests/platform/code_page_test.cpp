@@ -9,9 +9,10 @@ namespace {
 
 // Sets the locale variables for one test and puts the codeset choice back.
 class LocaleVariable {
-public:
+  public:
     explicit LocaleVariable(const char* value) {
-        if (const char* old = std::getenv("LC_ALL")) old_ = old;
+        if (const char* old = std::getenv("LC_ALL"))
+            old_ = old;
         setenv("LC_ALL", value, 1);
         SetScreenCodeset("");
     }
@@ -20,7 +21,7 @@ public:
         SetScreenCodeset("");
     }
 
-private:
+  private:
     std::string old_;
 };
 
@@ -52,17 +53,20 @@ TEST_P(CodePages, RoundTrip) {
     SetScreenCodeset("");
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, CodePages,
-                         testing::Values(CodePageCase{"UTF-8", "K\xC3\xB6ln", "K\xC3\xB6ln"},
-                                         CodePageCase{"ISO-8859-1", "K\xF6ln", "K\xC3\xB6ln"},
-                                         CodePageCase{"ISO-8859-15", "\xA4", "\xE2\x82\xAC"},
-                                         CodePageCase{"CP1252", "\x80 \xE4", "\xE2\x82\xAC \xC3\xA4"},
-                                         CodePageCase{"KOI8-R", "\xF0\xD2\xC9", "\xD0\x9F\xD1\x80\xD0\xB8"},
-                                         CodePageCase{"ISO-8859-1", "<b>&", "<b>&"}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, CodePages,
+    testing::Values(CodePageCase{"UTF-8", "K\xC3\xB6ln", "K\xC3\xB6ln"},
+                    CodePageCase{"ISO-8859-1", "K\xF6ln", "K\xC3\xB6ln"},
+                    CodePageCase{"ISO-8859-15", "\xA4", "\xE2\x82\xAC"},
+                    CodePageCase{"CP1252", "\x80 \xE4", "\xE2\x82\xAC \xC3\xA4"},
+                    CodePageCase{"KOI8-R", "\xF0\xD2\xC9", "\xD0\x9F\xD1\x80\xD0\xB8"},
+                    CodePageCase{"ISO-8859-1", "<b>&", "<b>&"}));
 
 TEST(CodePage, CharacterTheCodePageLacksBecomesAQuestionMark) {
     SetScreenCodeset("ISO-8859-1");
-    EXPECT_EQ(FromScreen(QString::fromUtf8("a\xE2\x82\xAC" "b")), "a?b");
+    EXPECT_EQ(FromScreen(QString::fromUtf8("a\xE2\x82\xAC"
+                                           "b")),
+              "a?b");
     SetScreenCodeset("KOI8-R");
     EXPECT_EQ(FromScreen(QString::fromUtf8("\xC3\xA9x")), "?x");
     SetScreenCodeset("");
@@ -70,7 +74,10 @@ TEST(CodePage, CharacterTheCodePageLacksBecomesAQuestionMark) {
 
 TEST(CodePage, BytesThatAreNoCharacterDoNotStopTheText) {
     SetScreenCodeset("UTF-8");
-    EXPECT_EQ(ToScreen("a\xFF" "b").size(), 3);
+    EXPECT_EQ(ToScreen("a\xFF"
+                       "b")
+                  .size(),
+              3);
     SetScreenCodeset("");
 }
 

@@ -21,15 +21,18 @@ TEST_P(ErrorBoxPeriod, IsAppendedUnlessTheLastByteIsAPeriodOrLower) {
     EXPECT_EQ(ErrorBoxText(GetParam().message), GetParam().shown);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, ErrorBoxPeriod,
-    testing::Values(PeriodCase{"Unable to write to /p/settings.ini", "Unable to write to /p/settings.ini."},
-                    PeriodCase{"'abc' is not a valid integer value", "'abc' is not a valid integer value."},
-                    PeriodCase{"Done.", "Done."}, PeriodCase{"Stop!", "Stop!"},
-                    PeriodCase{"ends in blank ", "ends in blank "}, PeriodCase{"a-", "a-"},
-                    PeriodCase{"a,", "a,"}, PeriodCase{"a\n", "a\n"}, PeriodCase{"a/", "a/."},
-                    PeriodCase{"(x)", "(x)"}, PeriodCase{"[x]", "[x]."}, PeriodCase{"9", "9."},
-                    PeriodCase{"caf\xE9", "caf\xE9."}, PeriodCase{"", ""}));
+INSTANTIATE_TEST_SUITE_P(Table, ErrorBoxPeriod,
+                         testing::Values(PeriodCase{"Unable to write to /p/settings.ini",
+                                                    "Unable to write to /p/settings.ini."},
+                                         PeriodCase{"'abc' is not a valid integer value",
+                                                    "'abc' is not a valid integer value."},
+                                         PeriodCase{"Done.", "Done."}, PeriodCase{"Stop!", "Stop!"},
+                                         PeriodCase{"ends in blank ", "ends in blank "},
+                                         PeriodCase{"a-", "a-"}, PeriodCase{"a,", "a,"},
+                                         PeriodCase{"a\n", "a\n"}, PeriodCase{"a/", "a/."},
+                                         PeriodCase{"(x)", "(x)"}, PeriodCase{"[x]", "[x]."},
+                                         PeriodCase{"9", "9."}, PeriodCase{"caf\xE9", "caf\xE9."},
+                                         PeriodCase{"", ""}));
 
 TEST(Guarded, CatchesAndShowsEveryKindOfError) {
     AnsweringMessageBoxes boxes;
@@ -41,10 +44,10 @@ TEST(Guarded, CatchesAndShowsEveryKindOfError) {
     Guarded([&ranOn] { ranOn = true; });
     SetMessageBoxes(nullptr);
     EXPECT_TRUE(ranOn);
-    EXPECT_EQ(boxes.Shown(), (std::vector<std::string>{
-                                 "Unable to write to /p/settings.ini.",
-                                 "Unable to open /site/a.htm: Permission denied.",
-                                 "Unknown error."}));
+    EXPECT_EQ(boxes.Shown(),
+              (std::vector<std::string>{"Unable to write to /p/settings.ini.",
+                                        "Unable to open /site/a.htm: Permission denied.",
+                                        "Unknown error."}));
     for (const auto& record : boxes.Records()) {
         EXPECT_EQ(record.kind, AnsweringMessageBoxes::Kind::error);
     }

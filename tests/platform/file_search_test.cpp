@@ -47,7 +47,7 @@ INSTANTIATE_TEST_SUITE_P(
                     MaskCase{"\xC4.htm", "\xC4.htm", true}));
 
 class FileSearch : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         WriteBytes(root / "a.htm", "a");
         WriteBytes(root / "B.HTML", "b");
@@ -61,13 +61,15 @@ protected:
 
     static std::vector<std::string> Names(const std::vector<SearchRec>& found) {
         std::vector<std::string> names;
-        for (const SearchRec& r : found) names.push_back(r.name);
+        for (const SearchRec& r : found)
+            names.push_back(r.name);
         return names;
     }
 
     static int AttrOf(const std::vector<SearchRec>& found, const std::string& name) {
         for (const SearchRec& r : found) {
-            if (r.name == name) return r.attr;
+            if (r.name == name)
+                return r.attr;
         }
         return -1;
     }
@@ -115,7 +117,8 @@ TEST_F(FileSearch, SocketIsAnotherKind) {
 }
 
 TEST_F(FileSearch, ReadOnlyFileWhenTheUserMayNotWriteIt) {
-    if (geteuid() == 0) GTEST_SKIP() << "root may write every file";
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root may write every file";
     ASSERT_EQ(chmod((root / "c.txt").c_str(), 0444), 0);
     EXPECT_EQ(AttrOf(FindFiles(root.path(), "c.txt", 0x27), "c.txt"), faArchive | faReadOnly);
 }
@@ -130,9 +133,11 @@ std::vector<std::string> Walk(const std::string& top) {
     WalkGuard guard;
     std::function<void(const std::string&, const std::string&)> walk =
         [&](const std::string& folder, const std::string& relative) {
-            if (!guard.Enter(folder)) return;
+            if (!guard.Enter(folder))
+                return;
             for (const SearchRec& r : FindFiles(folder, "*.htm", 0x27)) {
-                if ((r.attr & ~0x27) == 0) files.push_back(relative + r.name);
+                if ((r.attr & ~0x27) == 0)
+                    files.push_back(relative + r.name);
             }
             for (const SearchRec& r : FindFiles(folder, "*.*", faAnyFile)) {
                 if ((r.attr & faDirectory) != 0) {

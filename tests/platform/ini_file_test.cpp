@@ -40,8 +40,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "Choose a root"},
         ReadCase{"capitals", "[MSG]\r\nNOROOT=Choose\r\n", "msg", "noroot", "d", "Choose"},
         ReadCase{"mixedCaseAsked", "[msg]\r\nnoroot=Choose\r\n", "Msg", "NoRoot", "d", "Choose"},
-        ReadCase{"blanksAround", "[msg]\r\n  noroot \t=   two words  \t\r\n", "msg", "noroot",
-                 "d", "two words"},
+        ReadCase{"blanksAround", "[msg]\r\n  noroot \t=   two words  \t\r\n", "msg", "noroot", "d",
+                 "two words"},
         ReadCase{"blanksInHeader", "[ msg ]\r\nk=v\r\n", "msg", "k", "d", "v"},
         ReadCase{"doubleQuotes", "[s]\r\nk=\" padded \"\r\n", "s", "k", "d", " padded "},
         ReadCase{"singleQuotes", "[s]\r\nk='x'\r\n", "s", "k", "d", "x"},
@@ -58,14 +58,13 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"defaultTrailingBlanks", "", "s", "k", " File not found  ", " File not found"},
         ReadCase{"lfOnly", "[s]\nk=v\nj=w\n", "s", "j", "d", "w"},
         ReadCase{"noFinalLineEnd", "[s]\r\nk=v", "s", "k", "d", "v"},
-        ReadCase{"blankLines", "\r\n\r\n[a]\r\n\r\nx=1\r\n\r\n\r\n[s]\r\n\r\nk=v\r\n\r\n", "s",
-                 "k", "d", "v"},
+        ReadCase{"blankLines", "\r\n\r\n[a]\r\n\r\nx=1\r\n\r\n\r\n[s]\r\n\r\nk=v\r\n\r\n", "s", "k",
+                 "d", "v"},
         ReadCase{"byteOrderMark", "\xEF\xBB\xBF[s]\r\nk=v\r\n", "s", "k", "d", "v"},
         ReadCase{"comment", "[s]\r\n;k=no\r\nk=v\r\n", "s", "k", "d", "v"},
         ReadCase{"junkLine", "[s]\r\njunk\r\nk=v\r\n", "s", "k", "d", "v"},
         ReadCase{"firstOfTwoKeys", "[s]\r\nk=1\r\nk=2\r\n", "s", "k", "d", "1"},
-        ReadCase{"firstOfTwoSections", "[s]\r\nk=1\r\n[S]\r\nk=2\r\nj=3\r\n", "s", "j", "d",
-                 "d"},
+        ReadCase{"firstOfTwoSections", "[s]\r\nk=1\r\n[S]\r\nk=2\r\nj=3\r\n", "s", "j", "d", "d"},
         ReadCase{"keyBeforeAnySection", "k=v\r\n[s]\r\n", "s", "k", "d", "d"},
         ReadCase{"eightBitBytes", "[s]\r\nk=\xE4\xF6\xFC\r\n", "s", "k", "d", "\xE4\xF6\xFC"},
         ReadCase{"markKeptAsWritten", "[s]\r\nk=aCRLFb\r\n", "s", "k", "d", "aCRLFb"},
@@ -92,7 +91,8 @@ TEST(IniFile, ValueOfExactly2047CharactersIsWhole) {
 
 TEST(IniFile, SectionsAndKeysAreListedAsSpelled) {
     TempFolder folder;
-    WriteBytes(folder / "a.ini", "[Common]\r\nA=1\r\nb=2\r\n[main]\r\nlang=x\r\n[COMMON]\r\nc=3\r\n");
+    WriteBytes(folder / "a.ini",
+               "[Common]\r\nA=1\r\nb=2\r\n[main]\r\nlang=x\r\n[COMMON]\r\nc=3\r\n");
     IniFile ini(folder / "a.ini");
     EXPECT_TRUE(ini.SectionExists("common"));
     EXPECT_FALSE(ini.SectionExists("Files"));
@@ -105,7 +105,7 @@ TEST(IniFile, SectionsAndKeysAreListedAsSpelled) {
 // ---- whole numbers and bools -----------------------------------------------------------------
 
 struct NumberCase {
-    const char* value;  // nullptr: the key is missing
+    const char* value;       // nullptr: the key is missing
     std::int32_t asInteger;  // read with the default 99
     bool asBoolFalse;        // read with the default false
     bool asBoolTrue;         // read with the default true
@@ -116,29 +116,25 @@ class IniNumbers : public testing::TestWithParam<NumberCase> {};
 TEST_P(IniNumbers, ReadThroughTheConversion) {
     TempFolder folder;
     const NumberCase& c = GetParam();
-    WriteBytes(folder / "a.ini",
-               c.value != nullptr ? std::string("[Common]\r\nk=") + c.value + "\r\n" : "[Common]\r\n");
+    WriteBytes(folder / "a.ini", c.value != nullptr
+                                     ? std::string("[Common]\r\nk=") + c.value + "\r\n"
+                                     : "[Common]\r\n");
     IniFile ini(folder / "a.ini");
     EXPECT_EQ(ini.ReadInteger("Common", "k", 99), c.asInteger);
     EXPECT_EQ(ini.ReadBool("Common", "k", false), c.asBoolFalse);
     EXPECT_EQ(ini.ReadBool("Common", "k", true), c.asBoolTrue);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, IniNumbers,
-                         testing::Values(NumberCase{"0", 0, false, false},
-                                         NumberCase{"1", 1, true, true},
-                                         NumberCase{"2", 2, true, true},
-                                         NumberCase{"-1", -1, true, true},
-                                         NumberCase{"7", 7, true, true},
-                                         NumberCase{"0x2", 2, true, true},
-                                         NumberCase{"$10", 16, true, true},
-                                         NumberCase{"  12  ", 12, true, true},
-                                         NumberCase{"\"5\"", 5, true, true},
-                                         NumberCase{"yes", 99, false, true},
-                                         NumberCase{"abc", 99, false, true},
-                                         NumberCase{"", 99, false, true},
-                                         NumberCase{"2147483648", 99, false, true},
-                                         NumberCase{nullptr, 99, false, true}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, IniNumbers,
+    testing::Values(NumberCase{"0", 0, false, false}, NumberCase{"1", 1, true, true},
+                    NumberCase{"2", 2, true, true}, NumberCase{"-1", -1, true, true},
+                    NumberCase{"7", 7, true, true}, NumberCase{"0x2", 2, true, true},
+                    NumberCase{"$10", 16, true, true}, NumberCase{"  12  ", 12, true, true},
+                    NumberCase{"\"5\"", 5, true, true}, NumberCase{"yes", 99, false, true},
+                    NumberCase{"abc", 99, false, true}, NumberCase{"", 99, false, true},
+                    NumberCase{"2147483648", 99, false, true},
+                    NumberCase{nullptr, 99, false, true}));
 
 // ---- writing ---------------------------------------------------------------------------------
 
@@ -160,9 +156,11 @@ class IniWriting : public testing::TestWithParam<WriteCase> {};
 TEST_P(IniWriting, GivesTheFile) {
     TempFolder folder;
     const std::string path = folder / "a.ini";
-    if (!GetParam().before.empty()) WriteBytes(path, GetParam().before);
+    if (!GetParam().before.empty())
+        WriteBytes(path, GetParam().before);
     IniFile ini(path);
-    for (const Write& w : GetParam().writes) ini.WriteString(w.section, w.key, w.value);
+    for (const Write& w : GetParam().writes)
+        ini.WriteString(w.section, w.key, w.value);
     EXPECT_EQ(ReadBytes(path), GetParam().after);
 }
 
@@ -199,13 +197,17 @@ INSTANTIATE_TEST_SUITE_P(
                   "; made by hand\r\n[a]\r\n;note\r\nx=1\r\nodd line\r\n",
                   {{"a", "x", "2"}, {"a", "w", "3"}},
                   "; made by hand\r\n[a]\r\n;note\r\nx=2\r\nodd line\r\nw=3\r\n"},
-        WriteCase{"byteOrderMarkKept", "\xEF\xBB\xBF[a]\r\nx=1\r\n", {{"a", "x", "2"}},
+        WriteCase{"byteOrderMarkKept",
+                  "\xEF\xBB\xBF[a]\r\nx=1\r\n",
+                  {{"a", "x", "2"}},
                   "\xEF\xBB\xBF[a]\r\nx=2\r\n"},
-        WriteCase{"textUnchanged", "", {{"s", "k", "  \"q\" CRLF \xE9 "}},
+        WriteCase{"textUnchanged",
+                  "",
+                  {{"s", "k", "  \"q\" CRLF \xE9 "}},
                   "[s]\r\nk=  \"q\" CRLF \xE9 \r\n"},
         WriteCase{"emptyText", "", {{"s", "k", ""}}, "[s]\r\nk=\r\n"},
-        WriteCase{"emptySectionGetsKey", "[s]\r\n[t]\r\n", {{"s", "k", "v"}},
-                  "[s]\r\nk=v\r\n[t]\r\n"}),
+        WriteCase{
+            "emptySectionGetsKey", "[s]\r\n[t]\r\n", {{"s", "k", "v"}}, "[s]\r\nk=v\r\n[t]\r\n"}),
     [](const testing::TestParamInfo<WriteCase>& c) { return std::string(c.param.name); });
 
 TEST(IniFile, WritesBoolsAndIntegers) {
@@ -266,7 +268,8 @@ TEST(IniFile, WriteKeepsWhatAnotherWriterAddedMeanwhile) {
     first.WriteString("main", "lang", "x");
     second.WriteString("common", "DefExpressFolder", "/tmp/");
     first.WriteString("Common", "CrType", "1");
-    EXPECT_EQ(ReadBytes(path), "[main]\r\nlang=x\r\n[common]\r\nDefExpressFolder=/tmp/\r\nCrType=1\r\n");
+    EXPECT_EQ(ReadBytes(path),
+              "[main]\r\nlang=x\r\n[common]\r\nDefExpressFolder=/tmp/\r\nCrType=1\r\n");
 }
 
 TEST(IniFile, ReplacedFileKeepsItsRights) {
@@ -400,7 +403,8 @@ TEST(IniFile, ManyKeysInOneBatch) {
     const std::string path = folder / "big.qvmp";
     IniFile ini(path);
     ini.BeginBatch(true);
-    for (int i = 0; i < 5000; ++i) ini.WriteString("Files", std::to_string(i), "dir/page" + std::to_string(i) + ".htm");
+    for (int i = 0; i < 5000; ++i)
+        ini.WriteString("Files", std::to_string(i), "dir/page" + std::to_string(i) + ".htm");
     ini.CommitBatch();
     const IniFile reader(path);
     EXPECT_EQ(reader.ReadString("Files", "0", ""), "dir/page0.htm");

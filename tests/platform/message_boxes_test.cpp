@@ -68,8 +68,7 @@ TEST(AnsweringMessageBoxes, LeftoverAnswerFailsTheTest) {
 TEST(AnsweringMessageBoxes, AnswerThatIsNoButtonOfTheBoxFailsTheTest) {
     AnsweringMessageBoxes boxes;
     boxes.QueueAnswer(mrOk);
-    EXPECT_NONFATAL_FAILURE(boxes.MessageDlg("save?", mtConfirmation, mbYesNo),
-                            "is not a button");
+    EXPECT_NONFATAL_FAILURE(boxes.MessageDlg("save?", mtConfirmation, mbYesNo), "is not a button");
     boxes.QueueAnswer(mrCancel);  // closing the box is always possible
     EXPECT_EQ(boxes.MessageDlg("save?", mtConfirmation, mbYesNo), mrCancel);
 }
@@ -92,7 +91,8 @@ void OnNextBox(std::function<void(QMessageBox&)> act) {
         timer->stop();
         timer->deleteLater();
         act(*box);
-        if (box->isVisible()) box->reject();
+        if (box->isVisible())
+            box->reject();
     });
     timer->start();
 }
@@ -107,12 +107,14 @@ TEST(RealMessageBoxes, ShowPlainTextUnderTheApplicationsTitle) {
         EXPECT_EQ(box.text(), ToScreen(text));
         EXPECT_EQ(box.icon(), QMessageBox::Question);
         EXPECT_EQ(box.buttons().size(), 2);
-        if (QAbstractButton* no = box.button(QMessageBox::No)) no->click();
+        if (QAbstractButton* no = box.button(QMessageBox::No))
+            no->click();
     });
     EXPECT_EQ(Boxes().MessageDlg(text, mtConfirmation, mbYesNo), mrNo);
 
     OnNextBox([](QMessageBox& box) {
-        if (QAbstractButton* yes = box.button(QMessageBox::Yes)) yes->click();
+        if (QAbstractButton* yes = box.button(QMessageBox::Yes))
+            yes->click();
     });
     EXPECT_EQ(Boxes().MessageDlg("sure?", mtWarning, mbYesNo), mrYes);
 
@@ -122,7 +124,8 @@ TEST(RealMessageBoxes, ShowPlainTextUnderTheApplicationsTitle) {
     OnNextBox([](QMessageBox& box) {
         EXPECT_EQ(box.icon(), QMessageBox::Critical);
         EXPECT_EQ(box.text(), QString("Unable to write to /x."));
-        if (QAbstractButton* ok = box.button(QMessageBox::Ok)) ok->click();
+        if (QAbstractButton* ok = box.button(QMessageBox::Ok))
+            ok->click();
     });
     Boxes().ShowError("Unable to write to /x.");
     SetApplicationTitle("Quorvane Veilmark PRO");

@@ -53,14 +53,13 @@ TEST_P(OutputFolders, RootAndValidity) {
     EXPECT_EQ(IsValidOutputFolder(GetParam().path), GetParam().validOutput);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, OutputFolders,
-                         testing::Values(FolderCase{"/", true, false}, FolderCase{"//", true, false},
-                                         FolderCase{"", false, false},
-                                         FolderCase{"out", false, false},
-                                         FolderCase{"./out", false, false},
-                                         FolderCase{"/out", false, true},
-                                         FolderCase{"/home/u/site___protected", false, true},
-                                         FolderCase{"/a b/", false, true}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, OutputFolders,
+    testing::Values(FolderCase{"/", true, false}, FolderCase{"//", true, false},
+                    FolderCase{"", false, false}, FolderCase{"out", false, false},
+                    FolderCase{"./out", false, false}, FolderCase{"/out", false, true},
+                    FolderCase{"/home/u/site___protected", false, true},
+                    FolderCase{"/a b/", false, true}));
 
 TEST(Paths, FileAndFolderChecks) {
     TempFolder folder;
@@ -74,8 +73,8 @@ TEST(Paths, FileAndFolderChecks) {
 
     EXPECT_TRUE(CreateDir(folder / "out"));
     EXPECT_TRUE(DirectoryExists(folder / "out"));
-    EXPECT_FALSE(CreateDir(folder / "out"));          // already there
-    EXPECT_FALSE(CreateDir(folder / "x/y"));          // one level only
+    EXPECT_FALSE(CreateDir(folder / "out"));  // already there
+    EXPECT_FALSE(CreateDir(folder / "x/y"));  // one level only
     EXPECT_FALSE(DirectoryExists(folder / "x"));
 
     EXPECT_FALSE(DeleteFile(folder / "out"));  // a folder is not a file

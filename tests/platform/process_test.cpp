@@ -24,7 +24,8 @@ void MakeExecutable(const std::string& path, const std::string& script) {
 bool WaitForFile(const std::string& path, std::chrono::seconds deadline) {
     const auto until = std::chrono::steady_clock::now() + deadline;
     while (std::chrono::steady_clock::now() < until) {
-        if (std::filesystem::exists(path)) return true;
+        if (std::filesystem::exists(path))
+            return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return false;
@@ -32,14 +33,15 @@ bool WaitForFile(const std::string& path, std::chrono::seconds deadline) {
 
 // Sets PATH for one test and puts the old value back.
 class PathVariable {
-public:
+  public:
     explicit PathVariable(const std::string& value) {
-        if (const char* old = std::getenv("PATH")) old_ = old;
+        if (const char* old = std::getenv("PATH"))
+            old_ = old;
         setenv("PATH", value.c_str(), 1);
     }
     ~PathVariable() { setenv("PATH", old_.c_str(), 1); }
 
-private:
+  private:
     std::string old_;
 };
 
@@ -48,10 +50,11 @@ TEST(ProcessStarter, ArgumentsReachTheProgramWholeWithoutAShell) {
     const std::string dir = folder / "with blank;dir";
     std::filesystem::create_directory(dir);
     const std::string program = dir + "/record args.sh";
-    MakeExecutable(program,
-                   "#!/bin/sh\n"
-                   "d=$(dirname \"$0\")\n"
-                   "printf '%s\\n' \"$#\" \"$@\" > \"$d/argv.tmp\" && mv \"$d/argv.tmp\" \"$d/argv.txt\"\n");
+    MakeExecutable(
+        program,
+        "#!/bin/sh\n"
+        "d=$(dirname \"$0\")\n"
+        "printf '%s\\n' \"$#\" \"$@\" > \"$d/argv.tmp\" && mv \"$d/argv.tmp\" \"$d/argv.txt\"\n");
     const std::string marker = folder / "shell ran";
     const std::vector<std::string> args = {dir + "/page one;touch '" + marker + "'.htm",
                                            "$(touch '" + marker + "')", "*", ""};
