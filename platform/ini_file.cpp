@@ -448,6 +448,16 @@ bool HoldsLineBreak(const std::string& s) {
 
 IniFile::IniFile(std::string path) : path_(std::move(path)) {}
 
+IniFile::IniFile(const IniFile& other)
+    : path_(other.path_),
+      pending_(other.pending_ ? std::make_shared<Document>(*other.pending_) : nullptr) {}
+
+IniFile& IniFile::operator=(const IniFile& other) {
+    if (this != &other)
+        *this = IniFile(other);
+    return *this;
+}
+
 std::string IniFile::ReadString(const std::string& section, const std::string& key,
                                 const std::string& def) const {
     const auto doc = pending_ ? pending_ : Load(path_);

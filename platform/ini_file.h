@@ -38,6 +38,12 @@ class IniFile {
 
     // The file need not exist; the first write creates it (its folder is never created).
     explicit IniFile(std::string path);
+    // A copy made during a batch holds a batch of its own with the same writes.
+    IniFile(const IniFile& other);
+    IniFile& operator=(const IniFile& other);
+    IniFile(IniFile&&) noexcept = default;
+    IniFile& operator=(IniFile&&) noexcept = default;
+    ~IniFile() = default;
 
     // The path as given; messages use the absolute form.
     const std::string& FileName() const { return path_; }

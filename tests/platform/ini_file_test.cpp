@@ -1,5 +1,8 @@
 #include "platform/ini_file.h"
 
+#include <csignal>
+
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -346,6 +349,39 @@ TEST(IniFile, FailedWriteLeavesTheOldFileWholeAndNoTemporaryBehind) {
     EXPECT_EQ(entries, 1u);
 }
 
+// A real failure half-way through writing the new file: the file-size limit applies to root too.
+TEST(IniFile, WriteThatFailsHalfWayLeavesTheOldFileWhole) {
+    TempFolder folder;
+    const std::string path = folder / "settings.ini";
+    const std::string old = "[main]\r\nlang=Deutsch\r\n[Common]\r\nCrType=2\r\n";
+    WriteBytes(path, old);
+    IniFile ini(path);
+
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto oldSignal = signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = old.size() + 8;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    std::string message;
+    try {
+        ini.WriteString("Common", "CopyStr", std::string(200, 'c'));
+    } catch (const Error& e) {
+        message = e.what();
+    }
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, oldSignal);
+
+    EXPECT_EQ(message, "Unable to write to " + path);
+    EXPECT_EQ(ReadBytes(path), old);
+    EXPECT_EQ(ini.ReadString("Common", "CopyStr", "none"), "none");
+    std::size_t entries = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(folder.path())) {
+        ++entries;
+    }
+    EXPECT_EQ(entries, 1u);
+}
+
 TEST(IniFile, RelativePathIsNamedInFullInTheError) {
     TempFolder folder;
     const auto cwd = std::filesystem::current_path();
@@ -385,6 +421,20 @@ TEST(IniFile, DiscardedBatchLeavesTheFile) {
     ini.DiscardBatch();
     EXPECT_EQ(ini.ReadString("s", "k", ""), "1");
     EXPECT_EQ(ReadBytes(path), "[s]\r\nk=1\r\n");
+}
+
+TEST(IniFile, CopyDuringABatchHasItsOwnBatch) {
+    TempFolder folder;
+    IniFile ini(folder / "a.ini");
+    ini.BeginBatch();
+    ini.WriteString("s", "k", "1");
+    IniFile copy = ini;
+    copy.WriteString("s", "k", "2");
+    EXPECT_EQ(ini.ReadString("s", "k", ""), "1");
+    copy.CommitBatch();
+    EXPECT_TRUE(ini.InBatch());
+    ini.DiscardBatch();
+    EXPECT_EQ(ini.ReadString("s", "k", ""), "2");
 }
 
 TEST(IniFile, FailedCommitRaisesAndEndsTheBatch) {
