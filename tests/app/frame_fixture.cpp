@@ -59,10 +59,7 @@ void FrameTest::Start(std::vector<std::string> arguments) {
     QApplication::processEvents();
 }
 
-void FrameTest::FireStartupTimer() {
-    ASSERT_TRUE(Form().Timer1->isActive());
-    Form().Timer1Timer();
-}
+void FrameTest::FireStartupTimer() { Form().Timer1Timer(); }
 
 bool FrameTest::CloseWindow() { return Form().close(); }
 

@@ -32,7 +32,7 @@ protected:
     void Start(std::vector<std::string> arguments = {});
     // As Start, without showing the main window.
     void Create(std::vector<std::string> arguments = {});
-    // The start-up timer's tick, without waiting 750 ms.
+    // The start-up timer's tick, without waiting 750 ms (again later: the change marks cleared).
     void FireStartupTimer();
     // Closes the main window as its close box would; true when it closed.
     bool CloseWindow();
