@@ -27,11 +27,13 @@ namespace veil::platform {
 //   then rename), so a write that fails leaves the old file exactly as it was and raises Error
 //   "Unable to write to <full path>";
 // - an existing key keeps its line (and its spelling) and takes the new value; a new key goes to
-//   the end of its section (after its last key=value line), a new section to the end of the file;
-//   a section header keeps the spelling of the write that created it;
+//   the end of its section (after its last line that is not blank), a new section to the end of
+//   the file; a section header keeps the spelling of the write that created it; every other line
+//   stays as it was;
 // - lines are written ending in CR LF; a text is written unchanged, a bool as "1" or "0", an
-//   integer in decimal. A value, key or section name holding CR or LF cannot be stored on one line
-//   and is refused with the same error, leaving the file unchanged.
+//   integer in decimal. What cannot be stored on one line so that it reads back as written (CR or
+//   LF anywhere, "=" in a key, "]" in a section name, blanks around either, an empty key) is
+//   refused with the same error, leaving the file unchanged.
 class IniFile {
   public:
     static constexpr std::size_t kMaxValueLength = 2047;

@@ -251,6 +251,36 @@ TEST(IniFile, FolderInTheFilesPlaceReadsLikeAnEmptyFile) {
     EXPECT_FALSE(ini.SectionExists("main"));
 }
 
+TEST(IniFile, EveryByteReadsBackAsWritten) {
+    TempFolder folder;
+    const std::string path = folder / "a.ini";
+    std::vector<std::string> values;
+    for (int c = 1; c < 256; ++c) {
+        if (c == '\r' || c == '\n')
+            continue;
+        values.push_back("a" + std::string(1, static_cast<char>(c)) + "b");
+        values.push_back(std::string(1, static_cast<char>(c)));
+    }
+    values.push_back("=[x]=");
+    values.push_back("[Files]");
+    values.push_back(";not a comment");
+    {
+        IniFile writer(path);
+        writer.BeginBatch();
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            writer.WriteString("s", "k" + std::to_string(i), values[i]);
+        }
+        writer.CommitBatch();
+    }
+    const IniFile reader(path);
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const std::string& v = values[i];
+        const std::string expected = v == " " || v == "\t" ? "" : v;  // blanks alone are taken off
+        EXPECT_EQ(reader.ReadString("s", "k" + std::to_string(i), "?"), expected) << "value " << i;
+    }
+    EXPECT_EQ(reader.ReadSections(), std::vector<std::string>{"s"});
+}
+
 TEST(IniFile, ReadSeesAChangeMadeByAnotherWriter) {
     TempFolder folder;
     const std::string path = folder / "a.ini";
