@@ -38,6 +38,7 @@ protected:
     bool CloseWindow();
 
     TmainForm& Form();
+    Application& App() { return *app_; }
     std::string Folder() const;  // with trailing "/"
     std::string SettingsPath() const { return Folder() + "settings.ini"; }
     std::string BrowserPath() const { return Folder() + "bin/xdg-open"; }
