@@ -24,7 +24,7 @@ inline constexpr const char* kFirstRunMarker = "first_run.flag";
 // tool, password page tool, password file picker. Only the windows that the program has are
 // created; a window joins at its place in CreateForms when it is built.
 class Application {
-public:
+  public:
     // arguments: the command line after the program name.
     explicit Application(std::vector<std::string> arguments);
     ~Application();
@@ -48,7 +48,7 @@ public:
 
     TmainForm* mainForm() const { return mainForm_.get(); }
 
-private:
+  private:
     std::vector<std::string> arguments_;
     std::unique_ptr<TmainForm> mainForm_;
 };

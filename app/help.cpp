@@ -9,7 +9,9 @@ std::string HelpTopicPath(const std::string& page) {
     return platform::ProgramFolder() + "help" + (page.empty() ? std::string("/index.htm") : page);
 }
 
-void OpenHelpTopic(const std::string& page) { LaunchBrowser(HelpTopicPath(page)); }
+void OpenHelpTopic(const std::string& page) {
+    LaunchBrowser(HelpTopicPath(page));
+}
 
 void LaunchBrowser(const std::string& argument) {
     const std::string browser = platform::BrowserProgram();

@@ -7,8 +7,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
-#include <QRadioButton>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QShowEvent>
 #include <QTabWidget>
 #include <QTimer>
@@ -93,9 +93,9 @@ void TmainForm::WireEvents() {
         });
     }
     for (QCheckBox* box :
-         {check_encHEAD, check_passw, check_DisCache, check_DisRobots, check_Revisit,
-          check_Expired, check_DisRMouse, check_DisOff, check_Copy, check_200, check_KillFrames,
-          check_skip128, check_IE6IT, check_disSelect, check_disPrint, check_status, check_scr}) {
+         {check_encHEAD, check_passw, check_DisCache, check_DisRobots, check_Revisit, check_Expired,
+          check_DisRMouse, check_DisOff, check_Copy, check_200, check_KillFrames, check_skip128,
+          check_IE6IT, check_disSelect, check_disPrint, check_status, check_scr}) {
         connect(box, &QCheckBox::toggled, this, handler(&TmainForm::radio_emailsonlyClick));
     }
     for (QLineEdit* edit :
@@ -274,17 +274,37 @@ void TmainForm::radio_emailsonlyClick() {
     SetEditColour(edit_passw, wholePage);
 }
 
-void TmainForm::check_signClick() { projectSaved = false; }
-void TmainForm::edit_FolderToSaveChange() { projectSaved = false; }
-void TmainForm::edit_SiteRootChange() { projectSaved = false; }
-void TmainForm::tagsListClick() { projectSaved = false; }
+void TmainForm::check_signClick() {
+    projectSaved = false;
+}
+void TmainForm::edit_FolderToSaveChange() {
+    projectSaved = false;
+}
+void TmainForm::edit_SiteRootChange() {
+    projectSaved = false;
+}
+void TmainForm::tagsListClick() {
+    projectSaved = false;
+}
 
-void TmainForm::Crypttype1Click() { PageControl1->setCurrentWidget(TabSheet4); }
-void TmainForm::Metatags1Click() { PageControl1->setCurrentWidget(TabSheet2); }
-void TmainForm::MiscpartI1Click() { PageControl1->setCurrentWidget(TabSheet3); }
-void TmainForm::MiscpartII1Click() { PageControl1->setCurrentWidget(TabSheet5); }
-void TmainForm::Tagstoskip1Click() { PageControl1->setCurrentWidget(TabSheet6); }
-void TmainForm::GotoTabSheet1Click() { PageControl1->setCurrentWidget(TabSheet7); }
+void TmainForm::Crypttype1Click() {
+    PageControl1->setCurrentWidget(TabSheet4);
+}
+void TmainForm::Metatags1Click() {
+    PageControl1->setCurrentWidget(TabSheet2);
+}
+void TmainForm::MiscpartI1Click() {
+    PageControl1->setCurrentWidget(TabSheet3);
+}
+void TmainForm::MiscpartII1Click() {
+    PageControl1->setCurrentWidget(TabSheet5);
+}
+void TmainForm::Tagstoskip1Click() {
+    PageControl1->setCurrentWidget(TabSheet6);
+}
+void TmainForm::GotoTabSheet1Click() {
+    PageControl1->setCurrentWidget(TabSheet7);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Tags to skip
@@ -292,7 +312,8 @@ void TmainForm::GotoTabSheet1Click() { PageControl1->setCurrentWidget(TabSheet7)
 void TmainForm::OnFocusChanged(QWidget* old, QWidget* now) {
     // The grid's exit: the focus goes from the grid (or its cell editor) to another control of
     // this window. Another window taking the focus (a message box) is no exit.
-    if (!Inside(old, tagsList) || now == nullptr || Inside(now, tagsList) || now->window() != this) {
+    if (!Inside(old, tagsList) || now == nullptr || Inside(now, tagsList) ||
+        now->window() != this) {
         return;
     }
     Guarded([this] {
@@ -358,13 +379,17 @@ void TmainForm::Button11Click() {
 // ---------------------------------------------------------------------------------------------
 // Help, browser, exit
 
-void TmainForm::Button2Click() { close(); }
+void TmainForm::Button2Click() {
+    close();
+}
 
-void TmainForm::aboutButtonClick() { OpenHelpTopic(""); }
+void TmainForm::aboutButtonClick() {
+    OpenHelpTopic("");
+}
 
 void TmainForm::Contents1Click() {
     const std::pair<QWidget*, const char*> pages[] = {
-        {TabSheet1, "/t_files.htm"}, {TabSheet2, "/t_meta.htm"}, {TabSheet3, "/t_misc1.htm"},
+        {TabSheet1, "/t_files.htm"}, {TabSheet2, "/t_meta.htm"},  {TabSheet3, "/t_misc1.htm"},
         {TabSheet4, "/t_crypt.htm"}, {TabSheet5, "/t_misc2.htm"}, {TabSheet6, "/t_tags.htm"},
         {TabSheet7, "/t_res.htm"},   {TabSheet8, "/t_eff.htm"},
     };
@@ -377,14 +402,20 @@ void TmainForm::Contents1Click() {
     OpenHelpTopic(page);
 }
 
-void TmainForm::WebSite1Click() { LaunchBrowser(kMakerWebAddress); }
+void TmainForm::WebSite1Click() {
+    LaunchBrowser(kMakerWebAddress);
+}
 
-void TmainForm::mLangHelpClick() { OpenHelpTopic("/lang.htm"); }
+void TmainForm::mLangHelpClick() {
+    OpenHelpTopic("/lang.htm");
+}
 
 // ---------------------------------------------------------------------------------------------
 // The run, the project
 
-void TmainForm::Button14Click() { stopRequested = true; }
+void TmainForm::Button14Click() {
+    stopRequested = true;
+}
 
 void TmainForm::UpdateProjectCaption() {
     const std::string caption = projectName + " - Quorvane Veilmark Pro";

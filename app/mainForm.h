@@ -41,7 +41,7 @@ enum class TCloseAction { caNone, caHide, caFree, caMinimize };
 class TmainForm : public QMainWindow {
     Q_OBJECT
 
-public:
+  public:
     explicit TmainForm(Application& app);
     ~TmainForm() override;
 
@@ -308,12 +308,12 @@ public:
 
     Application& App() const { return app_; }
 
-protected:
+  protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     // The form as it is created (mainFormLayout.cpp).
     void BuildForm();
     void BuildFilesPage();

@@ -38,7 +38,9 @@ using platform::ToScreen;
 // The mark of a control whose caption the language file may replace, under its component name.
 constexpr int kLocalizableTag = 4;
 
-void Mark(QWidget* widget) { widget->setProperty("tag", kLocalizableTag); }
+void Mark(QWidget* widget) {
+    widget->setProperty("tag", kLocalizableTag);
+}
 
 QFont HintFont(const QFont& base) {
     // The explanatory labels and the hint memos: Verdana, 9 pixels high.
@@ -475,7 +477,8 @@ void TmainForm::BuildMisc1Page() {
     check_Copy = Check(s, "check_Copy", "Insert copyright notice", true, true);
     check_200 =
         Check(s, "check_200", "Insert empty lines on the top and bottom of HTML-code", true, true);
-    edit_RMouse = Edit(s, "edit_RMouse", "NO (If this alert begins with NO then it will not shown)");
+    edit_RMouse =
+        Edit(s, "edit_RMouse", "NO (If this alert begins with NO then it will not shown)");
     edit_DisOff = Edit(s, "edit_DisOff", kMakerWebAddress);
     edit_Copy =
         Edit(s, "edit_Copy", "(c) Copyright (1995-2001) Dada Rer Ididur, all rights reserved.");
@@ -590,19 +593,19 @@ void TmainForm::BuildTagsPage() {
     tagsList->verticalHeader()->setMinimumSectionSize(15);
     tagsList->verticalHeader()->setDefaultSectionSize(
         std::max(15, tagsList->fontMetrics().height() + 4));
-    Memo2 = Memo(s, "Memo2",
-                 {"We recommend entering ", "<H1> ... </H1> and ", "<STRONG> ... </STRONG>. ",
-                  "Doing so will make search ", "engine robots index even fully ",
-                  "encrypted pages. ", "", "You may also wish to skip ",
-                  "<!--  --> tags so that the ", "comments and SSI are not ", "encrypted. ", "",
-                  "Your own tags (e.g. ", "<MYTAG> ", "... </MYTAG>) can also be ",
-                  "defined here."});
+    Memo2 =
+        Memo(s, "Memo2",
+             {"We recommend entering ", "<H1> ... </H1> and ", "<STRONG> ... </STRONG>. ",
+              "Doing so will make search ", "engine robots index even fully ", "encrypted pages. ",
+              "", "You may also wish to skip ", "<!--  --> tags so that the ",
+              "comments and SSI are not ", "encrypted. ", "", "Your own tags (e.g. ", "<MYTAG> ",
+              "... </MYTAG>) can also be ", "defined here."});
 
     const int rowHeight = tagsList->verticalHeader()->defaultSectionSize();
     tagsList->setFixedWidth(2 * 150 + 2 * tagsList->frameWidth() + 2);
     // Room for the header and the 20 rows shown, with a little to spare for the style's margins.
-    tagsList->setMinimumHeight(tagsList->horizontalHeader()->sizeHint().height() +
-                               20 * rowHeight + 2 * tagsList->frameWidth() + rowHeight);
+    tagsList->setMinimumHeight(tagsList->horizontalHeader()->sizeHint().height() + 20 * rowHeight +
+                               2 * tagsList->frameWidth() + rowHeight);
 
     QVBoxLayout* page = PageLayout(s);
     page->addWidget(lb_defTags);
@@ -618,8 +621,7 @@ void TmainForm::BuildTagsPage() {
 
 void TmainForm::BuildEffectsPage() {
     QWidget* s = TabSheet8;
-    lb_defEffects =
-        Label(s, "lb_defEffects", "JavaScript and HTML effects to enhance web pages:");
+    lb_defEffects = Label(s, "lb_defEffects", "JavaScript and HTML effects to enhance web pages:");
     lb_status = Note(s, "lb_status",
                      "Check this box to replace the default 'Ready' text in browser window status "
                      "bar. You can also make 'blink links' with help of this feature.",
@@ -746,7 +748,8 @@ void TmainForm::BuildMenus() {
     File1 = bar->addMenu(ToScreen("File"));
     File1->setObjectName(QStringLiteral("File1"));
     File1->menuAction()->setObjectName(QStringLiteral("File1"));
-    Newproject1 = Item(File1, "Newproject1", "&New project...", QKeySequence(Qt::CTRL | Qt::Key_N), true);
+    Newproject1 =
+        Item(File1, "Newproject1", "&New project...", QKeySequence(Qt::CTRL | Qt::Key_N), true);
     Savefileslist1 =
         Item(File1, "Savefileslist1", "&Save project", QKeySequence(Qt::CTRL | Qt::Key_S), false);
     Saveprojectas1 = Item(File1, "Saveprojectas1", "Save project &as...", none, false);
@@ -758,9 +761,9 @@ void TmainForm::BuildMenus() {
     Encrypt1 = Item(File1, "Encrypt1", "&Encrypt", QKeySequence(Qt::Key_F9), false);
     Terminate1 = Item(File1, "Terminate1", "&Terminate", none, false);
     N1 = Separator(File1, "N1");
-    PasswordprotectHTMLfile1 = Item(File1, "PasswordprotectHTMLfile1",
-                                    "&Password protect HTML file...",
-                                    QKeySequence(Qt::CTRL | Qt::Key_P), true);
+    PasswordprotectHTMLfile1 =
+        Item(File1, "PasswordprotectHTMLfile1", "&Password protect HTML file...",
+             QKeySequence(Qt::CTRL | Qt::Key_P), true);
     Expressprotect1 = Item(File1, "Expressprotect1", "Express &protection",
                            QKeySequence(Qt::CTRL | Qt::Key_X), true);
     Clipboardprotect1 = Item(File1, "Clipboardprotect1", "Encrypt using &clipboard",
@@ -801,7 +804,8 @@ void TmainForm::BuildMenus() {
     Cancelthisimprovement1 =
         Item(Presets1, "Cancelthisimprovement1", "C&ancel this enhancement", none, true);
     N6 = Separator(Options1, "N6");
-    Crypttype1 = Item(Options1, "Crypttype1", "&Encryption type...", QKeySequence(Qt::Key_F2), true);
+    Crypttype1 =
+        Item(Options1, "Crypttype1", "&Encryption type...", QKeySequence(Qt::Key_F2), true);
     Metatags1 = Item(Options1, "Metatags1", "&Meta tags...", QKeySequence(Qt::Key_F3), true);
     MiscpartI1 = Item(Options1, "MiscpartI1", "M&isc (part I) ...", QKeySequence(Qt::Key_F4), true);
     MiscpartII1 =
@@ -823,8 +827,8 @@ void TmainForm::BuildMenus() {
     QuickIntro1 = Item(Help1, "QuickIntro1", "&Quick Intro...", none, true);
     WebSite1 = Item(Help1, "WebSite1", "&Web Site", QKeySequence(Qt::CTRL | Qt::Key_F1), true);
     N2 = Separator(Help1, "N2");
-    About1 = Item(Help1, "About1", "&About Veilmark Pro...", QKeySequence(Qt::SHIFT | Qt::Key_F1),
-                  true);
+    About1 =
+        Item(Help1, "About1", "&About Veilmark Pro...", QKeySequence(Qt::SHIFT | Qt::Key_F1), true);
 
     // Items added later (the language files) and captions changed by a language file get their
     // access keys each time the submenu opens.

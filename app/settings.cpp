@@ -31,7 +31,9 @@ W* Control(const TmainForm& form, const char* name) {
 
 }  // namespace
 
-std::string TagKey(const char* prefix, int row) { return prefix + std::to_string(row); }
+std::string TagKey(const char* prefix, int row) {
+    return prefix + std::to_string(row);
+}
 
 void TmainForm::ReadSettings() {
     const platform::IniFile ini(localisation::SettingsFilePath());
@@ -64,7 +66,8 @@ void TmainForm::ReadSettings() {
             case OptionKind::number:
                 // Width and speed are put into their edits as they stand, unchecked.
                 Control<QLineEdit>(*this, k.control)
-                    ->setText(platform::ToScreen(ini.ReadString(kSettingsCommon, k.readKey, k.def)));
+                    ->setText(
+                        platform::ToScreen(ini.ReadString(kSettingsCommon, k.readKey, k.def)));
                 break;
             case OptionKind::wizardOnStart:
                 useNPW = ini.ReadBool(kSettingsCommon, k.readKey, k.def[0] == '1');

@@ -16,7 +16,7 @@ namespace veil::app {
 class TStringGrid : public QTableWidget {
     Q_OBJECT
 
-public:
+  public:
     TStringGrid(int colCount, int rowCount, int keptRows, QWidget* parent);
 
     int ColCount() const { return colCount_; }
@@ -40,13 +40,13 @@ public:
     // cell would.
     void CommitEditor();
 
-signals:
+  signals:
     void Click();
 
-protected:
+  protected:
     void mousePressEvent(QMouseEvent* event) override;
 
-private:
+  private:
     void OnItemChanged(QTableWidgetItem* item);
     QTableWidgetItem* ItemAt(int col, int row) const;
 

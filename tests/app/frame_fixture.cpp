@@ -59,9 +59,13 @@ void FrameTest::Start(std::vector<std::string> arguments) {
     QApplication::processEvents();
 }
 
-void FrameTest::FireStartupTimer() { Form().Timer1Timer(); }
+void FrameTest::FireStartupTimer() {
+    Form().Timer1Timer();
+}
 
-bool FrameTest::CloseWindow() { return Form().close(); }
+bool FrameTest::CloseWindow() {
+    return Form().close();
+}
 
 TmainForm& FrameTest::Form() {
     if (app_ == nullptr || app_->mainForm() == nullptr) {
@@ -70,7 +74,9 @@ TmainForm& FrameTest::Form() {
     return *app_->mainForm();
 }
 
-std::string FrameTest::Folder() const { return folder_.path().toStdString() + "/"; }
+std::string FrameTest::Folder() const {
+    return folder_.path().toStdString() + "/";
+}
 
 void FrameTest::WriteFile(const std::string& path, const std::string& bytes) const {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -84,9 +90,13 @@ std::string FrameTest::ReadFile(const std::string& path) const {
     return all.str();
 }
 
-void FrameTest::RemoveBrowser() const { std::remove(BrowserPath().c_str()); }
+void FrameTest::RemoveBrowser() const {
+    std::remove(BrowserPath().c_str());
+}
 
-QAction* FrameTest::Item(const char* name) { return Find<QAction>(name); }
+QAction* FrameTest::Item(const char* name) {
+    return Find<QAction>(name);
+}
 
 void FrameTest::Trigger(const char* name) {
     QAction* item = Item(name);

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
 #include <QAction>
 #include <QString>
 #include <QTemporaryDir>
 #include <QWidget>
-#include <gtest/gtest.h>
 
 #include "app/application.h"
 #include "app/mainForm.h"
@@ -23,7 +23,7 @@ namespace veil::app::testing {
 // starter that records and starts nothing, and a search path that holds one browser,
 // "xdg-open", in the temporary folder.
 class FrameTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override;
     void TearDown() override;
 
@@ -57,8 +57,8 @@ protected:
         return widget;
     }
     QAction* Item(const char* name);
-    void Trigger(const char* name);    // an enabled menu item
-    void Click(const char* name);      // an enabled push button
+    void Trigger(const char* name);        // an enabled menu item
+    void Click(const char* name);          // an enabled push button
     void Tick(const char* name, bool on);  // an enabled check box, as the user clicks it
     void Type(const char* name, const QString& text);  // into an enabled edit, as the user types
     // Makes the main window the active window, so that shortcuts and focus work.
@@ -71,7 +71,7 @@ protected:
     platform::AnsweringMessageBoxes boxes_;
     platform::RecordingProcessStarter starter_;
 
-private:
+  private:
     QTemporaryDir folder_;
     std::string savedPath_;
     std::unique_ptr<Application> app_;

@@ -10,7 +10,7 @@ namespace veil::app::testing {
 namespace {
 
 class HelpTest : public FrameTest {
-protected:
+  protected:
     // The one start since the last call: program and its single argument.
     std::pair<std::string, std::string> TakeStart() {
         const auto starts = starter_.Starts();

@@ -26,8 +26,9 @@ TEST_F(FrameTest, PagesInTabOrder) {
     Start();
     const char* names[] = {"TabSheet1", "TabSheet4", "TabSheet2", "TabSheet3",
                            "TabSheet5", "TabSheet6", "TabSheet8", "TabSheet7"};
-    const char* captions[] = {"&Files", "Encr&yption type", "&Meta tags", "Misc &options I",
-                              "Misc o&ptions II", "Ta&gs to skip", "&Effects", "Res&ults"};
+    const char* captions[] = {"&Files",          "Encr&yption type", "&Meta tags",
+                              "Misc &options I", "Misc o&ptions II", "Ta&gs to skip",
+                              "&Effects",        "Res&ults"};
     auto* pages = Find<QTabWidget>("PageControl1");
     ASSERT_EQ(pages->count(), 8);
     for (int i = 0; i < 8; ++i) {
@@ -56,10 +57,10 @@ TEST_F(FrameTest, LocalizableControlsAreTheSheetsDirectChildrenInOrder) {
           "lb_encHEAD2", "radio_emailsonly", "radio_hrefs", "radio_hole", "check_encHEAD",
           "check_passw"}},
         {"TabSheet5",
-         {"lb_defMisc2", "lb_killFrames1", "lb_sign1", "lb_sign2", "lb_skip128_1",
-          "lb_skip128_2", "lb_IE6IT1", "lb_IE6IT2", "lb_disSel1", "lb_disSel2", "lb_killFrames2",
-          "lb_disPrint1", "lb_disPrint2", "check_KillFrames", "check_sign", "check_skip128",
-          "check_IE6IT", "check_disSelect", "check_disPrint"}},
+         {"lb_defMisc2", "lb_killFrames1", "lb_sign1", "lb_sign2", "lb_skip128_1", "lb_skip128_2",
+          "lb_IE6IT1", "lb_IE6IT2", "lb_disSel1", "lb_disSel2", "lb_killFrames2", "lb_disPrint1",
+          "lb_disPrint2", "check_KillFrames", "check_sign", "check_skip128", "check_IE6IT",
+          "check_disSelect", "check_disPrint"}},
         {"TabSheet6", {"lb_defTags", "lb_TagsHint", "Button11"}},
         {"TabSheet7",
          {"lb_defResults", "Button7", "Button8", "Button9", "Button10", "check_SaveOptions",
@@ -257,7 +258,8 @@ TEST_F(FrameTest, SubmenusAssignAccessKeysToItemsWithoutOne) {
         }
     }
     // "D" has no letter left and stays as it is.
-    EXPECT_EQ(captions.join(QLatin1Char('|')).toStdString(), "&?|&Deutsch|D&ansk|&Russian|R&omana|D");
+    EXPECT_EQ(captions.join(QLatin1Char('|')).toStdString(),
+              "&?|&Deutsch|D&ansk|&Russian|R&omana|D");
 
     QMenu* presets = Find<QMenu>("Presets1");
     Item("Default1")->setText(QStringLiteral("Defaults"));
@@ -280,12 +282,11 @@ TEST_F(FrameTest, StartUpClearsItsOwnChangeMarksWhenTheTimerFires) {
 TEST_F(FrameTest, EveryOptionControlMarksTheProjectChanged) {
     Start();
     FireStartupTimer();
-    const char* boxes[] = {"check_encHEAD",   "check_passw",      "check_DisCache",
-                           "check_DisRobots", "check_Revisit",    "check_Expired",
-                           "check_DisRMouse", "check_DisOff",     "check_Copy",
-                           "check_200",       "check_KillFrames", "check_sign",
-                           "check_skip128",   "check_IE6IT",      "check_disSelect",
-                           "check_disPrint",  "check_status",     "check_scr"};
+    const char* boxes[] = {"check_encHEAD", "check_passw",   "check_DisCache",   "check_DisRobots",
+                           "check_Revisit", "check_Expired", "check_DisRMouse",  "check_DisOff",
+                           "check_Copy",    "check_200",     "check_KillFrames", "check_sign",
+                           "check_skip128", "check_IE6IT",   "check_disSelect",  "check_disPrint",
+                           "check_status",  "check_scr"};
     Find<QRadioButton>("radio_hole")->setChecked(true);
     for (const char* name : boxes) {
         Form().Timer1Timer();
@@ -293,9 +294,9 @@ TEST_F(FrameTest, EveryOptionControlMarksTheProjectChanged) {
         box->setChecked(!box->isChecked());
         EXPECT_FALSE(Form().ProjectSaved()) << name;
     }
-    const char* edits[] = {"edit_RMouse", "edit_DisOff",       "edit_Copy",    "edit_200",
-                           "edit_status", "edit_speed",        "edit_width",   "edit_SiteRoot",
-                           "edit_FolderToSave"};
+    const char* edits[] = {"edit_RMouse", "edit_DisOff",   "edit_Copy",
+                           "edit_200",    "edit_status",   "edit_speed",
+                           "edit_width",  "edit_SiteRoot", "edit_FolderToSave"};
     for (const char* name : edits) {
         Form().Timer1Timer();
         Find<QLineEdit>(name)->setText(QStringLiteral("changed"));

@@ -20,13 +20,13 @@ namespace {
 using platform::IniFile;
 
 const char* const kAllBoxes[] = {
-    "check_encHEAD",   "check_DisCache",  "check_DisRobots", "check_Revisit",  "check_Expired",
-    "check_DisRMouse", "check_DisOff",    "check_Copy",      "check_200",      "check_KillFrames",
-    "check_sign",      "check_skip128",   "check_IE6IT",     "check_disSelect", "check_disPrint",
+    "check_encHEAD",   "check_DisCache", "check_DisRobots", "check_Revisit",   "check_Expired",
+    "check_DisRMouse", "check_DisOff",   "check_Copy",      "check_200",       "check_KillFrames",
+    "check_sign",      "check_skip128",  "check_IE6IT",     "check_disSelect", "check_disPrint",
     "check_status",    "check_scr"};
 
 class SettingsTest : public FrameTest {
-protected:
+  protected:
     bool Checked(const char* name) { return Find<QCheckBox>(name)->isChecked(); }
     std::string Text(const char* name) { return Find<QLineEdit>(name)->text().toStdString(); }
     TStringGrid& Grid() { return *Find<TStringGrid>("tagsList"); }
@@ -49,9 +49,9 @@ TEST_F(SettingsTest, NoFileGivesTheReadDefaults) {
     StartQuiet();
     EXPECT_TRUE(Find<QRadioButton>("radio_emailsonly")->isChecked());
     for (const char* name : kAllBoxes) {
-        const bool ticked = std::string(name) == "check_DisCache" ||
-                            std::string(name) == "check_DisOff" ||
-                            std::string(name) == "check_sign" || std::string(name) == "check_skip128";
+        const bool ticked =
+            std::string(name) == "check_DisCache" || std::string(name) == "check_DisOff" ||
+            std::string(name) == "check_sign" || std::string(name) == "check_skip128";
         EXPECT_EQ(Checked(name), ticked) << name;
     }
     for (const char* name : {"edit_RMouse", "edit_DisOff", "edit_Copy", "edit_200"}) {
@@ -74,7 +74,9 @@ struct ReadCase {
     bool checked;
 };
 
-void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.control << " from " << c.file; }
+void PrintTo(const ReadCase& c, std::ostream* os) {
+    *os << c.control << " from " << c.file;
+}
 
 class SettingsReadTest : public SettingsTest, public ::testing::WithParamInterface<ReadCase> {};
 

@@ -16,7 +16,9 @@
 namespace veil::app::testing {
 namespace {
 
-bool Exists(const std::string& path) { return platform::FileExists(path); }
+bool Exists(const std::string& path) {
+    return platform::FileExists(path);
+}
 
 TEST_F(FrameTest, ACloseBeforeTheTimerAsksAboutTheUntitledProject) {
     Start();
@@ -93,14 +95,14 @@ TEST_P(CommandLineTest, FirstArgumentIsExpressOrAProject) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, CommandLineTest,
-    ::testing::Values(CommandLineCase{{}, false, nullptr},
-                      CommandLineCase{{"-e", "/site/a.htm"}, true, nullptr},
-                      CommandLineCase{{"-E", "/site/a.htm"}, true, nullptr},
-                      CommandLineCase{{"-e"}, true, nullptr},
-                      CommandLineCase{{"/p/My site.qvmp"}, false, "/p/My site.qvmp"},
-                      CommandLineCase{{"-ex"}, false, "-ex"}));
+INSTANTIATE_TEST_SUITE_P(Cases, CommandLineTest,
+                         ::testing::Values(CommandLineCase{{}, false, nullptr},
+                                           CommandLineCase{{"-e", "/site/a.htm"}, true, nullptr},
+                                           CommandLineCase{{"-E", "/site/a.htm"}, true, nullptr},
+                                           CommandLineCase{{"-e"}, true, nullptr},
+                                           CommandLineCase{
+                                               {"/p/My site.qvmp"}, false, "/p/My site.qvmp"},
+                                           CommandLineCase{{"-ex"}, false, "-ex"}));
 
 TEST_F(FrameTest, TheApplicationTitleStandsUntilTheCaptionIsSet) {
     Create();

@@ -29,7 +29,7 @@ const std::string kNoScriptEnd =
     "it. Else you resulting html-file(s) can be protceted not correctly.";
 
 class GridTest : public FrameTest {
-protected:
+  protected:
     void SetUp() override {
         FrameTest::SetUp();
         Start();
@@ -61,7 +61,9 @@ struct ExitCase {
     std::vector<std::string> messages;
 };
 
-void PrintTo(const ExitCase& c, std::ostream* os) { *os << "[" << c.start << "][" << c.end << "]"; }
+void PrintTo(const ExitCase& c, std::ostream* os) {
+    *os << "[" << c.start << "][" << c.end << "]";
+}
 
 class GridExitTest : public GridTest, public ::testing::WithParamInterface<ExitCase> {};
 

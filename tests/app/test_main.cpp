@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include <QApplication>
 #include <gtest/gtest.h>
+#include <QApplication>
 
 #include "window_pictures.h"
 

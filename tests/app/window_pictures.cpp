@@ -40,10 +40,12 @@ int WriteWindowPictures(const std::string& folder) {
     for (int i = 0; i < form.PageControl1->count(); ++i) {
         form.PageControl1->setCurrentIndex(i);
         QApplication::processEvents();
-        save(form, QStringLiteral("main-%1-%2").arg(i + 1).arg(form.PageControl1->widget(i)->objectName()));
+        save(form, QStringLiteral("main-%1-%2")
+                       .arg(i + 1)
+                       .arg(form.PageControl1->widget(i)->objectName()));
     }
-    for (QMenu* menu : {form.File1, form.Results1, form.Options1, form.Presets1, form.Language1,
-                        form.Help1}) {
+    for (QMenu* menu :
+         {form.File1, form.Results1, form.Options1, form.Presets1, form.Language1, form.Help1}) {
         menu->adjustSize();
         save(*menu, QStringLiteral("menu-%1").arg(menu->objectName()));
     }
