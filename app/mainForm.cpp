@@ -157,10 +157,13 @@ void TmainForm::FormCreate() {
 }
 
 void TmainForm::FormShow() {
-    // 1. First start: while the marker file lies in the program folder, the first-run window
-    //    asks for the language, the marker is deleted, and the quick intro follows unless the
-    //    user ticked it off. Both windows join the application object later; until they do, the
-    //    marker stays, so the question is still asked once they exist.
+    // 1. First start: while the marker file (kFirstRunMarker) lies in the program folder, the
+    //    first-run window asks for the language, the marker is deleted whatever the window's
+    //    result (a failed delete is not reported), and the quick intro follows unless the user
+    //    ticked it off. Both windows join the application object later; until they do, the marker
+    //    stays, so the question is still asked once they exist. The first-run window must keep a
+    //    way out when its choice cannot be stored (a settings file that cannot be written), or
+    //    this step would never end.
     Timer1->start();
     UpdateProjectCaption();
     tagsList->SetCell(0, 0, LocalizedText("msg", "st_tag", "Starting tag"));
