@@ -1,0 +1,306 @@
+// Speed and memory of the page protection engine, against a plain copy of the same bytes.
+//
+//   engine_bench [--size-mib 64] [--pages 10000] [--memory-mib 256] [--dir FOLDER] [--repeat 3]
+//
+// Prints, side by side: the time of ProtectHtmlFile for each protection type on one large
+// generated page with realistic markup, the time of a plain buffered copy of the same bytes and
+// their ratio; the same over a site of many small pages; and the peak resident memory of each
+// transformation of a very large page and of a password page, each measured in a child process of
+// its own (getrusage of the child), so that one measurement never inherits another's pages.
+// Goals: e-mail links and all links within 3 times the copy, whole page within 8 times; peak
+// memory under 16 MiB whatever the page size; the password page under 3 times the page size.
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/error.h"
+#include "engine/password.h"
+#include "engine/protect.h"
+
+namespace {
+
+using namespace veil::engine;
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr std::size_t kMiB = 1024 * 1024;
+
+// ---- generated pages ----
+
+class Words {
+public:
+    explicit Words(std::uint32_t seed) : x_(seed) {}
+    std::uint32_t Next() {
+        x_ = x_ * 1664525u + 1013904223u;
+        return x_ >> 8;
+    }
+    const char* Word() {
+        static const char* const kWords[] = {
+            "garden", "roses", "members", "the", "and", "of", "spring", "meeting", "club", "photos",
+            "contact", "news", "tulips", "a", "for", "to", "season", "prize", "show", "visit",
+            "caf\xc3\xa9", "M\xc3\xbcller", "information", "summer", "lecture", "trip", "join", "us"};
+        return kWords[Next() % (sizeof kWords / sizeof kWords[0])];
+    }
+
+private:
+    std::uint32_t x_;
+};
+
+// One block of a page: headings, paragraphs, ordinary and mailto links, a list, a script.
+void AppendBlock(std::string& out, Words& w, std::uint64_t n) {
+    const std::string id = std::to_string(n);
+    out += "<h2>Section " + id + "</h2>\n<p>";
+    for (int i = 0; i < 40; ++i) {
+        out += w.Word();
+        out += ' ';
+        if (i == 12) out += "<a href=\"https://www.garden.example/page" + id + ".html\">read more</a> ";
+        if (i == 25) out += "<b>important</b> ";
+    }
+    out += "</p>\n<p>Write to <a href=\"mailto:member" + id + "@garden.example\">member " + id +
+           "</a> or <a href=\"mailto:info@garden.example?subject=Section%20" + id + "\">the office</a>.</p>\n";
+    out += "<ul>\n";
+    for (int i = 0; i < 4; ++i) {
+        out += "  <li><a href=\"item" + std::to_string(i) + ".html\" class=\"nav\">";
+        out += w.Word();
+        out += "</a></li>\n";
+    }
+    out += "</ul>\n";
+    if (n % 4 == 0) {
+        out += "<script type=\"text/javascript\">\n  var counter" + id +
+               " = 0; function bump() { counter" + id + "++; if (counter" + id +
+               " > 3) { document.title = 'x'; } }\n</script>\n";
+    }
+}
+
+const char* const kHead =
+    "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>Garden Club</title>\n"
+    "<link rel=\"stylesheet\" href=\"style.css\">\n<script>function menu() { return \"<body>\"; }</script>\n"
+    "</head>\n<body class=\"page\">\n";
+const char* const kTail = "<p>The end.</p>\n</body>\n</html>\n";
+
+void WriteAll(int fd, const char* data, std::size_t n) {
+    while (n > 0) {
+        const ssize_t w = ::write(fd, data, n);
+        if (w < 0) {
+            std::perror("write");
+            std::exit(1);
+        }
+        data += w;
+        n -= static_cast<std::size_t>(w);
+    }
+}
+
+// A page of about `bytes` bytes, written block by block so that this process stays small.
+void GeneratePage(const std::string& path, std::size_t bytes, std::uint32_t seed) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0) {
+        std::perror(path.c_str());
+        std::exit(1);
+    }
+    Words w(seed);
+    std::string chunk = kHead;
+    std::size_t written = 0;
+    for (std::uint64_t n = 0; written + chunk.size() + std::strlen(kTail) < bytes; ++n) {
+        AppendBlock(chunk, w, n);
+        if (chunk.size() >= 256 * 1024) {
+            WriteAll(fd, chunk.data(), chunk.size());
+            written += chunk.size();
+            chunk.clear();
+        }
+    }
+    chunk += kTail;
+    WriteAll(fd, chunk.data(), chunk.size());
+    ::close(fd);
+}
+
+// ---- measurements ----
+
+void PlainCopy(const std::string& from, const std::string& to) {
+    const int in = ::open(from.c_str(), O_RDONLY);
+    const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || out < 0) {
+        std::perror("copy");
+        std::exit(1);
+    }
+    static std::vector<char> buffer(kDefaultBufferSize);
+    for (;;) {
+        const ssize_t got = ::read(in, buffer.data(), buffer.size());
+        if (got <= 0) break;
+        WriteAll(out, buffer.data(), static_cast<std::size_t>(got));
+    }
+    ::close(in);
+    ::close(out);
+}
+
+double Seconds(const std::function<void()>& work, int repeat) {
+    double best = 1e300;
+    for (int i = 0; i < repeat; ++i) {
+        const auto start = Clock::now();
+        work();
+        best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
+    }
+    return best;
+}
+
+// Peak resident memory of `work` run in a child of its own, in KiB; -1 when the child failed.
+long PeakKiB(const std::function<void()>& work) {
+    std::fflush(stdout);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        try {
+            work();
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "%s\n", e.what());
+            ::_exit(1);
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    struct rusage usage {};
+    if (::wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        return -1;
+    }
+    return usage.ru_maxrss;
+}
+
+struct Type {
+    const char* name;
+    CryptType type;
+    bool crHead;
+    double goal;
+};
+
+const Type kTypes[] = {
+    {"e-mail links", CryptType::ctEmailLinks, false, 3},
+    {"all links", CryptType::ctAllLinks, false, 3},
+    {"whole page", CryptType::ctWholePage, false, 8},
+    {"whole page and head", CryptType::ctWholePage, true, 8},
+};
+
+ProtectionOptions OptionsFor(const Type& t) {
+    ProtectionOptions o;
+    o.tagPairs = DefaultTagPairTable();
+    o.crType = t.type;
+    o.crHead = t.crHead;
+    return o;
+}
+
+const char* Verdict(double value, double goal) { return value <= goal ? "met" : "MISSED"; }
+
+double MiB(std::uintmax_t bytes) { return static_cast<double>(bytes) / kMiB; }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::size_t sizeMiB = 64;
+    std::size_t pages = 10000;
+    std::size_t memoryMiB = 256;
+    int repeat = 3;
+    std::string dir;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string a = argv[i];
+        const std::string v = argv[i + 1];
+        if (a == "--size-mib") sizeMiB = std::stoul(v);
+        else if (a == "--pages") pages = std::stoul(v);
+        else if (a == "--memory-mib") memoryMiB = std::stoul(v);
+        else if (a == "--repeat") repeat = std::stoi(v);
+        else if (a == "--dir") dir = v;
+        else {
+            std::fprintf(stderr, "unknown option %s\n", a.c_str());
+            return 2;
+        }
+    }
+    const fs::path work = dir.empty() ? fs::temp_directory_path() / ("veil-bench-" + std::to_string(::getpid()))
+                                      : fs::path(dir);
+    fs::create_directories(work);
+    const std::string big = (work / "big.html").string();
+    const std::string out = (work / "big-out.html").string();
+
+    try {
+        // ---- one large page ----
+        GeneratePage(big, sizeMiB * kMiB, 1);
+        const auto bigSize = fs::file_size(big);
+        std::printf("One page of %.1f MiB (best of %d runs)\n", MiB(bigSize), repeat);
+        PlainCopy(big, out);  // warms the page cache for everyone alike
+        const double copy = Seconds([&] { PlainCopy(big, out); }, repeat);
+        std::printf("  %-22s %8s %9s %8s  %s\n", "", "seconds", "MiB/s", "x copy", "goal");
+        std::printf("  %-22s %8.3f %9.1f %8s\n", "plain copy", copy, MiB(bigSize) / copy, "1.00");
+        for (const Type& t : kTypes) {
+            const ProtectionOptions o = OptionsFor(t);
+            const double s = Seconds([&] { ProtectHtmlFile(big, out, o); }, repeat);
+            std::printf("  %-22s %8.3f %9.1f %8.2f  <= %.0f %s  (output %.1f MiB)\n", t.name, s, MiB(bigSize) / s,
+                        s / copy, t.goal, Verdict(s / copy, t.goal), MiB(fs::file_size(out)));
+        }
+        const double pwd = Seconds([&] { PasswordProtectHtmlFile(big, out, "benchmark"); }, repeat);
+        std::printf("  %-22s %8.3f %9.1f %8.2f\n", "password page", pwd, MiB(bigSize) / pwd, pwd / copy);
+
+        // ---- a site of small pages ----
+        const fs::path site = work / "site";
+        const fs::path siteOut = work / "site-out";
+        fs::create_directories(site);
+        fs::create_directories(siteOut);
+        std::vector<std::string> names;
+        std::uintmax_t siteBytes = 0;
+        for (std::size_t i = 0; i < pages; ++i) {
+            names.push_back("page" + std::to_string(i) + ".html");
+            const std::string path = (site / names.back()).string();
+            GeneratePage(path, 2048 + (i * 7919) % 12288, static_cast<std::uint32_t>(i + 2));
+            siteBytes += fs::file_size(path);
+        }
+        const auto eachPage = [&](const std::function<void(const std::string&, const std::string&)>& f) {
+            return [&, f] {
+                for (const std::string& n : names) f((site / n).string(), (siteOut / n).string());
+            };
+        };
+        std::printf("\nA site of %zu pages, %.1f MiB in all (best of %d runs)\n", pages, MiB(siteBytes), repeat);
+        const double siteCopy = Seconds(eachPage(PlainCopy), repeat);
+        std::printf("  %-22s %8s %9s %8s  %s\n", "", "seconds", "pages/s", "x copy", "goal");
+        std::printf("  %-22s %8.3f %9.0f %8s\n", "plain copy", siteCopy, pages / siteCopy, "1.00");
+        for (const Type& t : kTypes) {
+            const ProtectionOptions o = OptionsFor(t);
+            const double s = Seconds(eachPage([&o](const std::string& a, const std::string& b) {
+                                         ProtectHtmlFile(a, b, o);
+                                     }),
+                                     repeat);
+            std::printf("  %-22s %8.3f %9.0f %8.2f  <= %.0f %s\n", t.name, s, pages / s, s / siteCopy, t.goal,
+                        Verdict(s / siteCopy, t.goal));
+        }
+        fs::remove_all(site);
+        fs::remove_all(siteOut);
+
+        // ---- peak memory ----
+        const long base = PeakKiB([] {});
+        const auto mem = [](long kib) { return kib < 0 ? -1.0 : static_cast<double>(kib) / 1024; };
+        std::printf("\nPeak resident memory, each in a child process (an idle child: %.1f MiB)\n", mem(base));
+        for (std::size_t size : {sizeMiB, memoryMiB}) {
+            GeneratePage(big, size * kMiB, 3);
+            const double pageMiB = MiB(fs::file_size(big));
+            std::printf("  page of %.1f MiB\n", pageMiB);
+            for (const Type& t : kTypes) {
+                const ProtectionOptions o = OptionsFor(t);
+                const double peak = mem(PeakKiB([&] { ProtectHtmlFile(big, out, o); }));
+                std::printf("    %-22s %8.1f MiB  < 16 %s\n", t.name, peak, Verdict(peak, 16));
+            }
+            const double peak = mem(PeakKiB([&] { PasswordProtectHtmlFile(big, out, "benchmark"); }));
+            std::printf("    %-22s %8.1f MiB  = %.2f x page, < 3 %s\n", "password page", peak, peak / pageMiB,
+                        Verdict(peak / pageMiB, 3));
+        }
+    } catch (const EngineError& e) {
+        std::fprintf(stderr, "engine_bench: %s\n", e.what());
+        fs::remove_all(work);
+        return 1;
+    }
+    fs::remove_all(work);
+    return 0;
+}
