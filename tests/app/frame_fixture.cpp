@@ -10,6 +10,7 @@
 #include <QDialog>
 #include <QFile>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -144,36 +145,40 @@ void FrameTest::RunModal(const std::function<void()>& open,
                          const std::function<void(QWidget&)>& act) {
     bool acted = false;
     const QDeadlineTimer deadline(5000);
-    std::function<void()> poll;
-    poll = [&] {
+    // The poller lives no longer than this call, so nothing that it captures can dangle.
+    QTimer poller;
+    poller.setInterval(10);
+    QObject::connect(&poller, &QTimer::timeout, [&] {
         QWidget* dialog = QApplication::activeModalWidget();
         if (dialog == nullptr) {
             if (deadline.hasExpired()) {
+                poller.stop();
                 ADD_FAILURE() << "no modal dialog came up";
-                return;
             }
-            QTimer::singleShot(10, poll);
             return;
         }
+        poller.stop();
         acted = true;
         try {
             act(*dialog);
         } catch (const std::exception& error) {
             ADD_FAILURE() << "acting on the dialog failed: " << error.what();
         }
-        // Whatever happened above, the dialog goes, or the test would hang in its loop.
-        QTimer::singleShot(0, [] {
-            if (QWidget* left = QApplication::activeModalWidget()) {
-                if (auto* box = qobject_cast<QDialog*>(left)) {
+        // Whatever happened above (a failed assertion returns early), this dialog goes, or the
+        // test would hang in its loop.
+        QTimer::singleShot(0, [left = QPointer<QWidget>(dialog)] {
+            if (left != nullptr && left->isVisible()) {
+                if (auto* box = qobject_cast<QDialog*>(left.data())) {
                     box->reject();
                 } else {
                     left->close();
                 }
             }
         });
-    };
-    QTimer::singleShot(0, poll);
+    });
+    poller.start();
     open();
+    poller.stop();
     EXPECT_TRUE(acted) << "the dialog was not shown";
 }
 
