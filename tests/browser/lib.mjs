@@ -13,8 +13,9 @@ export const pagesDir = path.join(here, 'pages');
 export const kMakerWebAddress = 'https://www.quorvane.example/';
 export const kSignatureText = 'Powered by Quorvane Veilmark Pro';
 
-// A fixed seed, so that a failing check gives the same protected page on every run.
-export const kClock = '1700000000';
+// A fixed seed, so that a failing check gives the same protected page on every run; VEIL_CLOCK
+// tries other draws.
+export const kClock = process.env.VEIL_CLOCK ?? '1700000000';
 
 export function toolPath() {
   const tool = process.env.VEIL_PROTECT_TOOL;

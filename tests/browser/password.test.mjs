@@ -98,12 +98,34 @@ describe('a refused password', () => {
 });
 
 describe('a wrong password that the check value cannot tell apart', () => {
-  // The check adds each code to a sum and XORs it into a second value; changing a letter's case
-  // where the XOR value holds that bit moves both by 32 in opposite directions, so the check passes.
-  // The page is then decoded with the wrong key: no alert, and nothing of the original is shown.
+  // The check adds each code to a sum and XORs it into a second value. Changing the case of a letter
+  // at an even position moves the sum by 32 and flips bit 5 of the XOR value; when that flip moves
+  // the XOR value by 32 the other way, the check passes. The page is then decoded with the wrong
+  // key: no alert, and nothing of the original is shown.
+  function collidingPassword(page) {
+    const xorStart = Number(/;res=(-?\d+);/.exec(fs.readFileSync(page, 'latin1'))[1]);
+    let x = xorStart;
+    for (let i = 0; i < kPassword.length; i++) {
+      const c = kPassword.charCodeAt(i);
+      x ^= i % 2 === 0 ? c : c << 8;
+    }
+    // Bit 5 set: an upper-case letter made lower case takes 32 off the XOR value; clear: the reverse.
+    const wanted = (x & 32) ? /[A-Z]/ : /[a-z]/;
+    for (let i = 0; i < kPassword.length; i += 2) {
+      if (wanted.test(kPassword[i])) {
+        const flipped = String.fromCharCode(kPassword.charCodeAt(i) ^ 32);
+        return kPassword.slice(0, i) + flipped + kPassword.slice(i + 1);
+      }
+    }
+    throw new Error('no letter to flip');
+  }
+
   test('is let through but decodes to something else', async () => {
     const orig = await showPage(browser, path.join(work, 'links.html'));
-    const { shown, dialogs } = await submit(passwordPage('links.html'), 'open sesame 42', { expectDecoded: false });
+    const page = passwordPage('links.html');
+    const wrong = collidingPassword(page);
+    assert.notEqual(wrong, kPassword);
+    const { shown, dialogs } = await submit(page, wrong, { expectDecoded: true });
     assert.deepEqual(dialogs, []);
     assert.notEqual(shown.title, orig.title);
     for (const line of orig.text.split('\n').filter((l) => l.length > 8)) {

@@ -109,7 +109,9 @@ async function original(file) {
 
 function protect(file, args, name) {
   const out = path.join(work, 'out', `${name}-${file}`);
-  tool(['protect', '--clock', kClock, ...args, path.join(work, 'src', file), out]);
+  // Each check draws its own escapes and splits, the same on every run.
+  const clock = String(Number(kClock) + counter);
+  tool(['protect', '--clock', clock, ...args, path.join(work, 'src', file), out]);
   return out;
 }
 
