@@ -22,6 +22,10 @@ class QTimer;
 class QToolButton;
 class QWidget;
 
+namespace veil::platform {
+class IniFile;
+}
+
 namespace veil::app {
 
 class Application;
@@ -329,6 +333,7 @@ class TmainForm : public QMainWindow {
     // The handlers wired to the controls and menu items.
     void WireEvents();
 
+    void WriteSettingsKeys(platform::IniFile& ini);
     void OnFocusChanged(QWidget* old, QWidget* now);
     void SetEditColour(QLineEdit* edit, bool windowColour);
 

@@ -81,9 +81,21 @@ void TmainForm::ReadSettings() {
 }
 
 void TmainForm::WriteSettings() {
-    // Each key goes to the file at once. A width or speed that does not convert stops the writing
-    // at its key with the conversion error: the keys before it keep their new values.
+    // The keys are gathered and the file is replaced once. A width or speed that does not convert
+    // stops the writing at its key with the conversion error: the keys before it are still written
+    // and keep their new values, that key and all after it keep their old ones.
     platform::IniFile ini(localisation::SettingsFilePath());
+    ini.BeginBatch();
+    try {
+        WriteSettingsKeys(ini);
+    } catch (...) {
+        ini.CommitBatch();
+        throw;
+    }
+    ini.CommitBatch();
+}
+
+void TmainForm::WriteSettingsKeys(platform::IniFile& ini) {
     for (const OptionKey& k : kSettingsOptionKeys) {
         switch (k.kind) {
             case OptionKind::protectionType:
