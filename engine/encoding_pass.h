@@ -27,6 +27,16 @@ std::string SignatureHtml();
 // The longest link capture looks this many bytes past the ">" of the link's start tag for "</a>".
 inline constexpr std::size_t kLinkCaptureLimit = 10240;
 
+// At most this many bytes of one link capture are held in memory; a longer capture (a "<a " whose
+// ">" comes late or never) is read back from the temporary file when it is written.
+inline constexpr std::size_t kHeldCaptureLimit = 1024 * 1024;
+
+// The pass that ProtectHtmlFile runs: the same output and the same draws, in the same order, as
+// RunEncodingPassReference, found by jumping over the stretches where the window can neither
+// match a row nor change the script flag, and writing them in one piece.
+void RunEncodingPass(ByteReader& temp, ByteWriter& output, const ProtectionOptions& options,
+                     TransformState& state);
+
 // The plain, step-by-step pass, written to read like the rules it follows. The output does not
 // depend on the streams' buffer sizes.
 void RunEncodingPassReference(ByteReader& temp, ByteWriter& output,

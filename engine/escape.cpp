@@ -1,5 +1,9 @@
 #include "engine/escape.h"
 
+#include <algorithm>
+#include <array>
+#include <cstdint>
+
 #include "engine/random.h"
 
 namespace veil::engine {
@@ -49,7 +53,98 @@ bool SplitAfter(unsigned char byte) {
     return drawn && byte < 128;
 }
 
+// How a byte is written in a script string: as it is with no draw, always escaped, or by a draw.
+enum ByteClass : std::uint8_t { kPlain = 0, kFixed = 1, kDrawn = 2 };
+
+struct EscapeTable {
+    // [skip128Flag][byte]
+    std::array<std::array<std::uint8_t, 256>, 2> classes{};
+    // The two hex digits of each byte.
+    std::array<std::array<char, 2>, 256> hex{};
+};
+
+EscapeTable MakeEscapeTable() {
+    EscapeTable table;
+    for (int b = 0; b < 256; ++b) {
+        const auto byte = static_cast<unsigned char>(b);
+        const ByteClass cls = FixedEscape(byte).empty() ? kDrawn : kFixed;
+        table.classes[0][byte] = cls;
+        table.classes[1][byte] = byte >= 128 ? kPlain : cls;
+        table.hex[byte] = {kHexDigits[byte >> 4], kHexDigits[byte & 0x0f]};
+    }
+    return table;
+}
+
+const EscapeTable& Table() {
+    static const EscapeTable table = MakeEscapeTable();
+    return table;
+}
+
+// Bytes of a run handled per reservation of output room.
+constexpr std::size_t kRunStep = 4096;
+
+// One byte's form at dst (room for 3 bytes); returns the bytes used. The draw is made only for a
+// drawn byte, from the local generator.
+inline std::size_t PlaceForm(unsigned char byte, std::uint8_t cls, const EscapeTable& table,
+                             Random& rng, char* dst) {
+    bool escape = cls == kFixed;
+    if (cls == kDrawn) {
+        escape = rng.Draw100() >= kEscapeFrom;
+    }
+    dst[0] = escape ? '%' : static_cast<char>(byte);
+    dst[1] = table.hex[byte][0];
+    dst[2] = table.hex[byte][1];
+    return escape ? 3 : 1;
+}
+
 }  // namespace
+
+void WriteEscapedBytes(std::string_view bytes, ByteWriter& output, bool skip128Flag) {
+    const EscapeTable& table = Table();
+    const std::uint8_t* classes = table.classes[skip128Flag ? 1 : 0].data();
+    Random rng = Rng();
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    std::size_t left = bytes.size();
+    while (left > 0) {
+        const std::size_t n = std::min(left, kRunStep);
+        char* const start = output.Space(3 * n);
+        char* dst = start;
+        for (std::size_t i = 0; i < n; ++i) {
+            dst += PlaceForm(p[i], classes[p[i]], table, rng, dst);
+        }
+        output.Commit(static_cast<std::size_t>(dst - start));
+        p += n;
+        left -= n;
+    }
+    Rng() = rng;
+}
+
+void WriteUnescapeScriptBytes(std::string_view bytes, ByteWriter& output, bool skip128Flag) {
+    const EscapeTable& table = Table();
+    const std::uint8_t* classes = table.classes[skip128Flag ? 1 : 0].data();
+    Random rng = Rng();
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    std::size_t left = bytes.size();
+    while (left > 0) {
+        const std::size_t n = std::min(left, kRunStep);
+        char* const start = output.Space(6 * n);
+        char* dst = start;
+        for (std::size_t i = 0; i < n; ++i) {
+            const unsigned char byte = p[i];
+            dst += PlaceForm(byte, classes[byte], table, rng, dst);
+            // As SplitAfter: the draw always, the split never after a byte of 128 or more.
+            const bool split = (rng.Draw100() >= kSplitFrom) & (byte < 128);
+            dst[0] = '\'';
+            dst[1] = '+';
+            dst[2] = '\'';
+            dst += split ? 3 : 0;
+        }
+        output.Commit(static_cast<std::size_t>(dst - start));
+        p += n;
+        left -= n;
+    }
+    Rng() = rng;
+}
 
 std::string_view FixedEscape(unsigned char byte) {
     switch (byte) {

@@ -38,6 +38,15 @@ void WriteEscapedByte(unsigned char byte, ByteWriter& output, bool skip128Flag);
 // one string piece; its draw is still made, so the sequence of draws does not change.
 void WriteUnescapeScript(std::string_view text, ByteWriter& output, bool skip128Flag);
 
+// WriteEscapedByte for every byte of a run, in order: the same bytes and the same draws, made
+// faster by a table of the byte classes and the generator held locally for the run.
+void WriteEscapedBytes(std::string_view bytes, ByteWriter& output, bool skip128Flag);
+
+// The inside of WriteUnescapeScript for a text that arrives in parts: each byte's form and its
+// split, without the opening and closing pieces. Writing kUnescapeScriptOpen, this for each part
+// in order and kUnescapeScriptClose gives exactly WriteUnescapeScript of the parts joined.
+void WriteUnescapeScriptBytes(std::string_view bytes, ByteWriter& output, bool skip128Flag);
+
 // The text form of one byte, as WriteEscapedByte, except that bytes 128 to 255 are always given
 // unchanged, with no draw.
 std::string EscapeByteText(unsigned char byte);

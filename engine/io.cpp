@@ -53,12 +53,14 @@ mode_t CurrentUmask() {
 
 }  // namespace
 
-void InjectWriteFailureAfter(std::optional<std::uint64_t> bytes) { g_writeBudget = bytes; }
+void InjectWriteFailureAfter(std::optional<std::uint64_t> bytes) {
+    g_writeBudget = bytes;
+}
 
 // ---- ByteReader ----
 
 ByteReader::ByteReader(const std::string& path, std::size_t bufferSize)
-    : path_(path), buffer_(bufferSize == 0 ? 1 : bufferSize) {
+    : path_(path), buffer_(bufferSize == 0 ? 1 : bufferSize), chunk_(buffer_.size()) {
     fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd_ < 0) {
         Fail("Unable to open", path, errno);
@@ -77,32 +79,69 @@ ByteReader::~ByteReader() {
     }
 }
 
-bool ByteReader::Fill() {
-    if (exhausted_) {
+bool ByteReader::ReadMore() {
+    if (eof_) {
         return false;
     }
+    const std::size_t room = std::min(chunk_, buffer_.size() - end_);
     for (;;) {
-        const ssize_t got = ::read(fd_, buffer_.data(), buffer_.size());
+        const ssize_t got = ::read(fd_, buffer_.data() + end_, room);
         if (got < 0) {
             if (errno == EINTR) {
                 continue;
             }
             Fail("Unable to read", path_, errno);
         }
-        pos_ = 0;
-        end_ = static_cast<std::size_t>(got);
         if (got == 0) {
-            exhausted_ = true;
+            eof_ = true;
             return false;
         }
+        end_ += static_cast<std::size_t>(got);
+        fileOffset_ += static_cast<std::uint64_t>(got);
         return true;
     }
+}
+
+bool ByteReader::Fill() {
+    pos_ = 0;
+    end_ = 0;
+    return ReadMore();
+}
+
+std::size_t ByteReader::EnsureSlow(std::size_t n) {
+    const std::size_t held = end_ - pos_;
+    if (pos_ > 0) {
+        std::memmove(buffer_.data(), buffer_.data() + pos_, held);
+        pos_ = 0;
+        end_ = held;
+    }
+    if (buffer_.size() < n) {
+        buffer_.resize(n);
+    }
+    while (end_ < n && ReadMore()) {
+    }
+    return end_;
+}
+
+void ByteReader::PutBack(const char* bytes, std::size_t n) {
+    if (pos_ < n) {
+        const std::size_t held = end_ - pos_;
+        if (buffer_.size() < held + n) {
+            buffer_.resize(held + n);
+        }
+        std::memmove(buffer_.data() + n, buffer_.data() + pos_, held);
+        pos_ = n;
+        end_ = held + n;
+    }
+    pos_ -= n;
+    std::memcpy(buffer_.data() + pos_, bytes, n);
 }
 
 std::size_t ByteReader::Read(char* dst, std::size_t n) {
     std::size_t done = 0;
     while (done < n) {
         if (pos_ == end_ && !Fill()) {
+            exhausted_ = true;
             break;
         }
         const std::size_t take = std::min(n - done, end_ - pos_);
@@ -111,6 +150,24 @@ std::size_t ByteReader::Read(char* dst, std::size_t n) {
         done += take;
     }
     return done;
+}
+
+void ReadRange(int fd, const std::string& path, std::uint64_t offset, char* dst, std::size_t n) {
+    while (n > 0) {
+        const ssize_t got = ::pread(fd, dst, n, static_cast<off_t>(offset));
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            Fail("Unable to read", path, errno);
+        }
+        if (got == 0) {
+            Fail("Unable to read", path, EIO);
+        }
+        dst += got;
+        n -= static_cast<std::size_t>(got);
+        offset += static_cast<std::uint64_t>(got);
+    }
 }
 
 void ByteReader::Close() {
@@ -153,6 +210,13 @@ void ByteWriter::Write(const char* data, std::size_t n) {
     }
     std::memcpy(buffer_.data() + used_, data, n);
     used_ += n;
+}
+
+void ByteWriter::MakeSpace(std::size_t n) {
+    Flush();
+    if (buffer_.size() < n) {
+        buffer_.resize(n);
+    }
 }
 
 void ByteWriter::Flush() {
@@ -221,7 +285,9 @@ void ReplacingFile::Commit() {
 
 // ---- helpers ----
 
-RemoveOnExit::~RemoveOnExit() { ::unlink(path_.c_str()); }
+RemoveOnExit::~RemoveOnExit() {
+    ::unlink(path_.c_str());
+}
 
 std::string FolderOf(const std::string& path) {
     const auto slash = path.rfind('/');

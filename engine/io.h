@@ -19,6 +19,11 @@ namespace veil::engine {
 inline constexpr std::size_t kDefaultBufferSize = 64 * 1024;
 
 // Reads a file byte by byte through a buffer.
+//
+// Besides Get and Read, a scanner may work on the buffered bytes in place: Ensure(n) makes at least
+// n bytes lie together in the buffer (fewer only at the end of the file), Peek() shows them and
+// Skip(n) consumes them. Each read of the file asks for at most bufferSize bytes, whatever room the
+// buffer has, so tiny buffers still cut the file at every place.
 class ByteReader {
 public:
     explicit ByteReader(const std::string& path, std::size_t bufferSize = kDefaultBufferSize);
@@ -29,6 +34,7 @@ public:
     // The next byte (0 to 255), or -1 once the file is exhausted.
     int Get() {
         if (pos_ == end_ && !Fill()) {
+            exhausted_ = true;
             return -1;
         }
         return static_cast<unsigned char>(buffer_[pos_++]);
@@ -37,22 +43,59 @@ public:
     // Up to n bytes into dst; fewer only at the end of the file.
     std::size_t Read(char* dst, std::size_t n);
 
-    // True once a read has found no further byte.
+    // True once a read has found no further byte. Looking ahead with Ensure does not count: the
+    // file is exhausted only when a consumer has asked for a byte past its end.
     bool Exhausted() const { return exhausted_; }
+
+    // Makes at least n bytes available together at Peek(), reading more when fewer are buffered;
+    // returns how many are (all of them, and fewer than n only when the file ends first).
+    std::size_t Ensure(std::size_t n) {
+        if (end_ - pos_ >= n) {
+            return end_ - pos_;
+        }
+        return EnsureSlow(n);
+    }
+    const char* Peek() const { return buffer_.data() + pos_; }
+    std::size_t Buffered() const { return end_ - pos_; }
+    // Consumes n bytes of those buffered (n <= Buffered()).
+    void Skip(std::size_t n) { pos_ += n; }
+    // Puts n bytes in front of the unread ones: the next reads give them first.
+    void PutBack(const char* bytes, std::size_t n);
+    // Marks the file exhausted, as a Get past its end would, once all of it has been consumed.
+    void MarkExhaustedAtEnd() {
+        if (pos_ == end_ && eof_) {
+            exhausted_ = true;
+        }
+    }
+
+    // The offset in the file of the next unread byte (exact while no put-back byte is unread).
+    std::uint64_t Offset() const { return fileOffset_ - (end_ - pos_); }
+    // The open descriptor, for reading back a range already passed (pread leaves the position).
+    int Descriptor() const { return fd_; }
 
     const std::string& Path() const { return path_; }
     void Close();
 
 private:
     bool Fill();
+    std::size_t EnsureSlow(std::size_t n);
+    // One read of at most chunk_ bytes into buffer_ at end_; false at the end of the file.
+    bool ReadMore();
 
     std::string path_;
     int fd_ = -1;
     std::vector<char> buffer_;
+    std::size_t chunk_ = 1;
     std::size_t pos_ = 0;
     std::size_t end_ = 0;
+    std::uint64_t fileOffset_ = 0;
+    bool eof_ = false;
     bool exhausted_ = false;
 };
+
+// Reads [offset, offset + n) of the file open at fd into dst; raises (naming path) on a failure
+// or when the file is shorter.
+void ReadRange(int fd, const std::string& path, std::uint64_t offset, char* dst, std::size_t n);
 
 // Writes bytes to an open file descriptor through a buffer. The writer owns the descriptor.
 class ByteWriter {
@@ -73,6 +116,16 @@ public:
     void Write(const char* data, std::size_t n);
     void Write(std::string_view text) { Write(text.data(), text.size()); }
 
+    // Room for n bytes to be written in place at the returned address, then Commit(k) with the
+    // k <= n bytes actually placed there. The buffer grows when it is smaller than n.
+    char* Space(std::size_t n) {
+        if (buffer_.size() - used_ < n) {
+            MakeSpace(n);
+        }
+        return buffer_.data() + used_;
+    }
+    void Commit(std::size_t n) { used_ += n; }
+
     void Flush();
     // Flushes and closes; a failure of either raises. Calling it twice is harmless.
     void Close();
@@ -80,6 +133,8 @@ public:
     int Descriptor() const { return fd_; }
 
 private:
+    void MakeSpace(std::size_t n);
+
     std::string path_;
     int fd_ = -1;
     std::vector<char> buffer_;

@@ -24,6 +24,7 @@ constexpr int kEmptyLines = 200;
 constexpr std::size_t kMaxPattern = TagPair::kFieldSize - 1;
 
 using EncodingPass = void (*)(ByteReader&, ByteWriter&, const ProtectionOptions&, TransformState&);
+using CopyStep = void (*)(std::string_view, ByteReader&, ByteWriter&, bool&);
 
 [[noreturn]] void Fail(const std::string& what, const std::string& path, const std::string& why) {
     throw EngineError(what + " " + path + ": " + why);
@@ -178,7 +179,7 @@ void WritePrintHideScript(ByteWriter& out) {
 // Pass 1: the page into the temporary file, with the additions at the top, after the head tag and
 // after the body tag.
 void RunPassOne(ByteReader& input, ByteWriter& temp, const ProtectionOptions& options,
-                TransformState& state, bool byteOrderMark) {
+                TransformState& state, bool byteOrderMark, CopyStep copy) {
     // The mark must stay the page's first bytes for the browser to see it.
     if (byteOrderMark) {
         temp.Write(kByteOrderMark);
@@ -195,16 +196,16 @@ void RunPassOne(ByteReader& input, ByteWriter& temp, const ProtectionOptions& op
         WriteFrameBreakerScript(temp);
     }
 
-    CopyThroughPattern("<head", input, temp, state.insideScript);
-    CopyThroughPattern(">", input, temp, state.insideScript);
+    copy("<head", input, temp, state.insideScript);
+    copy(">", input, temp, state.insideScript);
     WriteMetaLines(temp, options);
 
     // A "<body" that a script writes is not the page's body tag.
     state.insideScript = false;
     do {
-        CopyThroughPattern("<body", input, temp, state.insideScript);
+        copy("<body", input, temp, state.insideScript);
     } while (state.insideScript && !input.Exhausted());
-    CopyThroughPattern(">", input, temp, state.insideScript);
+    copy(">", input, temp, state.insideScript);
 
     if (options.rMouseText && !SilentRightButton(*options.rMouseText)) {
         WriteRightMouseScript(temp, *options.rMouseText);
@@ -213,13 +214,10 @@ void RunPassOne(ByteReader& input, ByteWriter& temp, const ProtectionOptions& op
         WriteNoSelectScript(temp);
     }
 
-    char chunk[4096];
-    for (;;) {
-        const std::size_t got = input.Read(chunk, sizeof chunk);
-        temp.Write(chunk, got);
-        if (got < sizeof chunk) {
-            break;
-        }
+    // The rest as it is, straight from the reader's buffer.
+    while (input.Ensure(1) > 0) {
+        temp.Write(input.Peek(), input.Buffered());
+        input.Skip(input.Buffered());
     }
 }
 
@@ -269,7 +267,8 @@ ByteWriter CreateTemporaryFile(const std::string& path, std::size_t bufferSize) 
 }
 
 void Transform(const std::string& inputPath, const std::string& outputPath,
-               const ProtectionOptions& options, std::size_t bufferSize, EncodingPass pass) {
+               const ProtectionOptions& options, std::size_t bufferSize, EncodingPass pass,
+               CopyStep copy) {
     TransformState state;
     state.skip128Flag = options.skip128;
     SeedFromClock();
@@ -303,7 +302,7 @@ void Transform(const std::string& inputPath, const std::string& outputPath,
     RemoveOnExit removeTemp(tempPath);
     refuseOutputAsTemp();
 
-    RunPassOne(*input, temp, options, state, byteOrderMark);
+    RunPassOne(*input, temp, options, state, byteOrderMark, copy);
     input->Close();
     temp.Close();
 
@@ -334,6 +333,84 @@ TagPairTable DefaultTagPairTable() {
 
 void CopyThroughPattern(std::string_view pattern, ByteReader& input, ByteWriter& output,
                         bool& insideScript) {
+    const std::size_t n = pattern.size();
+    if (n == 0) {
+        return;
+    }
+    if (n > kMaxPattern) {
+        throw std::invalid_argument("CopyThroughPattern: a pattern holds at most 19 bytes");
+    }
+    // Only a window that begins with the pattern's first byte can match, and only one that begins
+    // with "<" can change insideScript: the scan jumps from one such place to the next. A place s
+    // is tested once the n bytes from s are buffered, as the byte-by-byte copy tests it once it has
+    // read them.
+    const auto first = static_cast<unsigned char>(pattern[0]);
+    const unsigned char lower = FoldCase(first);
+    const unsigned char upper =
+        (lower >= 'a' && lower <= 'z') ? static_cast<unsigned char>(lower - ('a' - 'A')) : lower;
+    const bool tracksScripts = n >= 5;
+    const auto isCandidate = [&](unsigned char byte) {
+        return byte == lower || byte == upper || (tracksScripts && byte == '<');
+    };
+    const bool single = lower == upper && (!tracksScripts || lower == '<');
+    const auto startsWithFolded = [](const unsigned char* at, std::string_view text) {
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            if (FoldCase(at[i]) != FoldCase(static_cast<unsigned char>(text[i]))) {
+                return false;
+            }
+        }
+        return true;
+    };
+
+    for (;;) {
+        const std::size_t avail = input.Ensure(n);
+        const auto* data = reinterpret_cast<const unsigned char*>(input.Peek());
+        if (avail < n) {
+            // The end of the input: the last bytes never fill a window.
+            output.Write(input.Peek(), avail);
+            input.Skip(avail);
+            input.MarkExhaustedAtEnd();
+            return;
+        }
+        const std::size_t places = avail - n + 1;
+        std::size_t s = 0;
+        while (s < places) {
+            if (single) {
+                const void* hit = std::memchr(data + s, lower, places - s);
+                if (hit == nullptr) {
+                    s = places;
+                    break;
+                }
+                s = static_cast<std::size_t>(static_cast<const unsigned char*>(hit) - data);
+            } else {
+                while (s < places && !isCandidate(data[s])) {
+                    ++s;
+                }
+                if (s == places) {
+                    break;
+                }
+            }
+            if (tracksScripts && data[s] == '<') {
+                if (startsWithFolded(data + s, "<scri")) {
+                    insideScript = true;
+                } else if (startsWithFolded(data + s, "</scr")) {
+                    insideScript = false;
+                }
+            }
+            if (startsWithFolded(data + s, pattern)) {
+                output.Write(input.Peek(), s + n);
+                input.Skip(s + n);
+                return;
+            }
+            ++s;
+        }
+        output.Write(input.Peek(), places);
+        input.Skip(places);
+    }
+}
+
+void CopyThroughPatternReference(std::string_view pattern, ByteReader& input, ByteWriter& output,
+                                 bool& insideScript) {
     const std::size_t n = pattern.size();
     if (n == 0) {
         return;
@@ -399,12 +476,13 @@ void ProtectHtmlFile(const std::string& inputPath, const std::string& outputPath
 
 void ProtectHtmlFile(const std::string& inputPath, const std::string& outputPath,
                      const ProtectionOptions& options, std::size_t bufferSize) {
-    Transform(inputPath, outputPath, options, bufferSize, &RunEncodingPassReference);
+    Transform(inputPath, outputPath, options, bufferSize, &RunEncodingPass, &CopyThroughPattern);
 }
 
 void ProtectHtmlFileReference(const std::string& inputPath, const std::string& outputPath,
                               const ProtectionOptions& options, std::size_t bufferSize) {
-    Transform(inputPath, outputPath, options, bufferSize, &RunEncodingPassReference);
+    Transform(inputPath, outputPath, options, bufferSize, &RunEncodingPassReference,
+              &CopyThroughPatternReference);
 }
 
 }  // namespace veil::engine

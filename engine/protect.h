@@ -33,8 +33,9 @@
 //   row can hold). The link capture holds the window, the link's start tag up to its ">" and at
 //   most 10,240 further bytes looking for "</a>": a link longer than that is left plain rather
 //   than grown without end. The start tag itself has no bound of its own, since a long address
-//   (a data: link) must not be cut: a "<a " that no ">" ever closes is held up to the end of the
-//   page, the one case where memory grows with the page, and then written plain.
+//   (a data: link) must not be cut; but at most kHeldCaptureLimit (1 MiB) of a capture is held
+//   in memory: a longer one (a "<a " that no ">" closes, say) is read back from the temporary
+//   file when it is written. So memory stays bounded whatever the page.
 // Errors: EngineError naming the file and the reason, when a file cannot be opened, created,
 //   read, written or closed.
 namespace veil::engine {
@@ -129,8 +130,8 @@ void ProtectHtmlFile(const std::string& inputPath, const std::string& outputPath
 void ProtectHtmlFile(const std::string& inputPath, const std::string& outputPath,
                      const ProtectionOptions& options, std::size_t bufferSize);
 
-// The reference form: always runs the plain, step-by-step encoding pass
-// (RunEncodingPassReference), which a faster pass is compared against.
+// The reference form: the plain, step-by-step copy and encoding pass (CopyThroughPatternReference,
+// RunEncodingPassReference), which the fast one is compared against; same output, same draws.
 void ProtectHtmlFileReference(const std::string& inputPath, const std::string& outputPath,
                               const ProtectionOptions& options,
                               std::size_t bufferSize = kDefaultBufferSize);
@@ -142,6 +143,10 @@ void ProtectHtmlFileReference(const std::string& inputPath, const std::string& o
 // pattern copies nothing. Whether the input ran out shows in input.Exhausted().
 void CopyThroughPattern(std::string_view pattern, ByteReader& input, ByteWriter& output,
                         bool& insideScript);
+
+// The same, byte by byte as the rules read; the reference transformer uses it.
+void CopyThroughPatternReference(std::string_view pattern, ByteReader& input, ByteWriter& output,
+                                 bool& insideScript);
 
 // The ASCII letters A to Z folded onto a to z; every other byte unchanged.
 inline unsigned char FoldCase(unsigned char byte) {
