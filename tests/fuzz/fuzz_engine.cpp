@@ -325,7 +325,7 @@ void FuzzPassword(const std::uint8_t* data, std::size_t size) {
         Expect(Get(output) == "old", "a refused password changed the target");
         return;
     }
-    Expect(!refusable || (ascii && trimmed.empty()), "a password the page can never accept was taken");
+    Expect(!refusable, "a password the page can never accept was taken");
 
     const std::string page = Get(output);
     Expect(page.find('\n') == std::string::npos && page.find('\r') == std::string::npos, "a line break in the password page");
