@@ -436,10 +436,11 @@ private:
         std::size_t candidate = kNone;
         bool candidateKnown = false;
         bool occurrenceKnown = false;
+        const std::uint64_t base = temp_.Offset();
 
         while (x < places) {
             if (!occurrenceKnown || (occurrence != kNone && occurrence < x)) {
-                FindOccurrence(d, avail, x, scanEnd, occurrence, eventFrom);
+                NextOccurrence(d, avail, base, x, scanEnd, occurrence, eventFrom);
                 occurrenceKnown = true;
             }
             std::size_t next = occurrence == kNone ? places : std::max(x, eventFrom);
@@ -476,11 +477,26 @@ private:
         temp_.Skip(places);
     }
 
-    // The first "<script" or "</script>" at or after from and before end, and the first cycle
-    // whose window holds it; kNone when there is none.
-    void FindOccurrence(const unsigned char* d, std::size_t avail, std::size_t from,
-                        std::size_t end, std::size_t& at, std::size_t& eventFrom) const {
-        std::size_t t = from;
+    // The first "<script" or "</script>" at or after from and before end (chunk positions), and
+    // the first cycle whose window holds it; kNone when there is none. Links come far more often
+    // than scripts, so what a scan found is kept, by file offset, for the stretches that follow.
+    void NextOccurrence(const unsigned char* d, std::size_t avail, std::uint64_t base,
+                        std::size_t from, std::size_t end, std::size_t& at,
+                        std::size_t& eventFrom) {
+        std::size_t start = from;
+        if (cache_.valid) {
+            if (cache_.found && cache_.at >= base + from) {
+                at = static_cast<std::size_t>(cache_.at - base);
+                eventFrom = cache_.eventFrom > base + from
+                                ? static_cast<std::size_t>(cache_.eventFrom - base)
+                                : from;
+                return;
+            }
+            if (!cache_.found && cache_.end > base + from) {
+                start = static_cast<std::size_t>(std::min<std::uint64_t>(cache_.end - base, end));
+            }
+        }
+        std::size_t t = start;
         while (t < end) {
             const void* hit = std::memchr(d + t, '<', end - t);
             if (hit == nullptr) {
@@ -493,15 +509,18 @@ private:
             } else if (t + 9 <= avail && StartsWithFolded(d + t, "</script>")) {
                 span = 9;
             }
-            if (span != 0 && span <= length_) {
+            if (span != 0) {
                 at = t;
-                eventFrom = t + span > length_ ? t + span - length_ : 0;
+                eventFrom = std::max(from, t + span > length_ ? t + span - length_ : 0);
+                cache_ = OccurrenceCache{true, true, base + t,
+                                         t + span > length_ ? base + t + span - length_ : 0, 0};
                 return;
             }
             ++t;
         }
         at = kNone;
         eventFrom = kNone;
+        cache_ = OccurrenceCache{true, false, 0, 0, base + end};
     }
 
     std::size_t FindCandidate(const unsigned char* d, std::size_t from, std::size_t end) const {
@@ -659,6 +678,7 @@ private:
                 return s;
             }();
             temp_.PutBack(spaces.data(), length_);
+            cache_.valid = false;  // offsets now count the spaces in front
             return;
         }
         WriteCapture(mailto_);
@@ -807,6 +827,15 @@ private:
     bool scriptFlag_ = false;
     bool scriptOpen_ = false;
     bool done_ = false;
+
+    // The next occurrence found ahead (found), or none before end.
+    struct OccurrenceCache {
+        bool valid = false;
+        bool found = false;
+        std::uint64_t at = 0;
+        std::uint64_t eventFrom = 0;
+        std::uint64_t end = 0;
+    } cache_;
 
     std::string capture_;
     std::uint64_t captureStart_ = 0;

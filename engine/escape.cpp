@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 #include "engine/random.h"
 
@@ -59,8 +60,8 @@ enum ByteClass : std::uint8_t { kPlain = 0, kFixed = 1, kDrawn = 2 };
 struct EscapeTable {
     // [skip128Flag][byte]
     std::array<std::array<std::uint8_t, 256>, 2> classes{};
-    // The two hex digits of each byte.
-    std::array<std::array<char, 2>, 256> hex{};
+    // [byte][escaped]: the byte itself, or "%xx"; four bytes each so that one copy places either.
+    std::array<std::array<std::array<char, 4>, 2>, 256> forms{};
 };
 
 EscapeTable MakeEscapeTable() {
@@ -70,7 +71,8 @@ EscapeTable MakeEscapeTable() {
         const ByteClass cls = FixedEscape(byte).empty() ? kDrawn : kFixed;
         table.classes[0][byte] = cls;
         table.classes[1][byte] = byte >= 128 ? kPlain : cls;
-        table.hex[byte] = {kHexDigits[byte >> 4], kHexDigits[byte & 0x0f]};
+        table.forms[byte][0] = {static_cast<char>(byte), 0, 0, 0};
+        table.forms[byte][1] = {'%', kHexDigits[byte >> 4], kHexDigits[byte & 0x0f], 0};
     }
     return table;
 }
@@ -80,21 +82,25 @@ const EscapeTable& Table() {
     return table;
 }
 
-// Bytes of a run handled per reservation of output room.
-constexpr std::size_t kRunStep = 4096;
+// Bytes of a run handled per block: the draws a block needs are counted first (one for each drawn
+// byte, and with splits one more for every byte) and made at once.
+constexpr std::size_t kBlock = 1024;
 
-// One byte's form at dst (room for 3 bytes); returns the bytes used. The draw is made only for a
-// drawn byte, from the local generator.
-inline std::size_t PlaceForm(unsigned char byte, std::uint8_t cls, const EscapeTable& table,
-                             Random& rng, char* dst) {
-    bool escape = cls == kFixed;
-    if (cls == kDrawn) {
-        escape = rng.Draw100() >= kEscapeFrom;
+// The form of byte at dst (room for 4 bytes: one word is copied); returns the bytes used. Written
+// without branches on the draw: its outcome is random, so a branch on it would be mispredicted a
+// quarter of the time.
+inline std::size_t PlaceForm(unsigned char byte, unsigned escape, const EscapeTable& table,
+                             char* dst) {
+    std::memcpy(dst, table.forms[byte][escape].data(), 4);
+    return 1 + 2 * escape;
+}
+
+std::size_t CountDrawn(const unsigned char* p, std::size_t n, const std::uint8_t* classes) {
+    std::size_t drawn = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        drawn += classes[p[i]] >> 1;
     }
-    dst[0] = escape ? '%' : static_cast<char>(byte);
-    dst[1] = table.hex[byte][0];
-    dst[2] = table.hex[byte][1];
-    return escape ? 3 : 1;
+    return drawn;
 }
 
 }  // namespace
@@ -102,48 +108,67 @@ inline std::size_t PlaceForm(unsigned char byte, std::uint8_t cls, const EscapeT
 void WriteEscapedBytes(std::string_view bytes, ByteWriter& output, bool skip128Flag) {
     const EscapeTable& table = Table();
     const std::uint8_t* classes = table.classes[skip128Flag ? 1 : 0].data();
-    Random rng = Rng();
+    // One more place, read (and ignored) by bytes that come after the last drawn one.
+    std::array<std::uint8_t, kBlock + 1> draws;
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     std::size_t left = bytes.size();
     while (left > 0) {
-        const std::size_t n = std::min(left, kRunStep);
-        char* const start = output.Space(3 * n);
+        const std::size_t n = std::min(left, kBlock);
+        const std::size_t drawCount = CountDrawn(p, n, classes);
+        Rng().Draw100s(draws.data(), drawCount);
+        draws[drawCount] = 0;
+        char* const start = output.Space(3 * n + 1);
         char* dst = start;
+        std::size_t next = 0;
         for (std::size_t i = 0; i < n; ++i) {
-            dst += PlaceForm(p[i], classes[p[i]], table, rng, dst);
+            const unsigned char byte = p[i];
+            const unsigned cls = classes[byte];
+            const unsigned drawn = cls >> 1;
+            const unsigned escape =
+                (cls & 1) | (drawn & static_cast<unsigned>(draws[next] >= kEscapeFrom));
+            next += drawn;
+            dst += PlaceForm(byte, escape, table, dst);
         }
         output.Commit(static_cast<std::size_t>(dst - start));
         p += n;
         left -= n;
     }
-    Rng() = rng;
 }
 
 void WriteUnescapeScriptBytes(std::string_view bytes, ByteWriter& output, bool skip128Flag) {
     const EscapeTable& table = Table();
     const std::uint8_t* classes = table.classes[skip128Flag ? 1 : 0].data();
-    Random rng = Rng();
+    std::array<std::uint8_t, 2 * kBlock> draws;
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     std::size_t left = bytes.size();
     while (left > 0) {
-        const std::size_t n = std::min(left, kRunStep);
-        char* const start = output.Space(6 * n);
+        const std::size_t n = std::min(left, kBlock);
+        Rng().Draw100s(draws.data(), n + CountDrawn(p, n, classes));
+        char* const start = output.Space(6 * n + 1);
         char* dst = start;
+        std::size_t next = 0;
         for (std::size_t i = 0; i < n; ++i) {
             const unsigned char byte = p[i];
-            dst += PlaceForm(byte, classes[byte], table, rng, dst);
+            const unsigned cls = classes[byte];
+            const unsigned drawn = cls >> 1;
+            // The byte's own draw (when it has one) comes before its split draw.
+            const unsigned escape =
+                (cls & 1) | (drawn & static_cast<unsigned>(draws[next] >= kEscapeFrom));
+            next += drawn;
+            dst += PlaceForm(byte, escape, table, dst);
             // As SplitAfter: the draw always, the split never after a byte of 128 or more.
-            const bool split = (rng.Draw100() >= kSplitFrom) & (byte < 128);
+            const unsigned split = static_cast<unsigned>(draws[next] >= kSplitFrom) &
+                                   static_cast<unsigned>(byte < 128);
+            ++next;
             dst[0] = '\'';
             dst[1] = '+';
             dst[2] = '\'';
-            dst += split ? 3 : 0;
+            dst += 3 * split;
         }
         output.Commit(static_cast<std::size_t>(dst - start));
         p += n;
         left -= n;
     }
-    Rng() = rng;
 }
 
 std::string_view FixedEscape(unsigned char byte) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 
@@ -21,14 +22,50 @@ public:
     std::int32_t Next() {
         // 64-bit linear congruential step (Knuth's MMIX constants); the high bits are well mixed,
         // and only they are handed out, so "modulo 100" draws are evenly spread.
-        state_ = state_ * 6364136223846793005ULL + 1442695040888963407ULL;
+        state_ = state_ * kMultiplier + kIncrement;
         return static_cast<std::int32_t>(state_ >> 33);
     }
 
     // A draw: 0 to 99.
     int Draw100() { return Next() % 100; }
 
+    // The next n draws at once, exactly as n calls of Draw100 give them, leaving the generator
+    // where those calls leave it. Worked out in four interleaved lanes (each lane four steps on),
+    // so that long runs do not wait on one multiplication after another.
+    void Draw100s(std::uint8_t* out, std::size_t n) {
+        constexpr std::uint64_t a1 = kMultiplier, c1 = kIncrement;
+        constexpr std::uint64_t a2 = a1 * a1, c2 = a1 * c1 + c1;
+        constexpr std::uint64_t a4 = a2 * a2, c4 = a2 * c2 + c2;
+        std::size_t i = 0;
+        if (n >= 4) {
+            std::uint64_t s1 = a1 * state_ + c1;
+            std::uint64_t s2 = a2 * state_ + c2;
+            std::uint64_t s3 = a1 * s2 + c1;
+            std::uint64_t s4 = a4 * state_ + c4;
+            for (; i + 4 <= n; i += 4) {
+                out[i] = Value100(s1);
+                out[i + 1] = Value100(s2);
+                out[i + 2] = Value100(s3);
+                out[i + 3] = Value100(s4);
+                state_ = s4;
+                s1 = a4 * s1 + c4;
+                s2 = a4 * s2 + c4;
+                s3 = a4 * s3 + c4;
+                s4 = a4 * s4 + c4;
+            }
+        }
+        for (; i < n; ++i) {
+            out[i] = static_cast<std::uint8_t>(Draw100());
+        }
+    }
+
 private:
+    static constexpr std::uint64_t kMultiplier = 6364136223846793005ULL;
+    static constexpr std::uint64_t kIncrement = 1442695040888963407ULL;
+    static std::uint8_t Value100(std::uint64_t state) {
+        return static_cast<std::uint8_t>(static_cast<std::int32_t>(state >> 33) % 100);
+    }
+
     std::uint64_t state_ = 0;
 };
 

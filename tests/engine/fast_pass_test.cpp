@@ -415,3 +415,23 @@ TEST_F(FastPassTest, EscapedRunsMatchTheByteForms) {
 
 }  // namespace
 }  // namespace veil::engine
+
+namespace veil::engine {
+namespace {
+
+// Draws made in a batch are those made one by one, and leave the generator at the same place.
+TEST(DrawBatchTest, SameDrawsAsOneByOne) {
+    for (const std::size_t n : {0, 1, 3, 4, 5, 8, 1023, 1024, 4099}) {
+        Random single(1'700'000'000);
+        Random batch(1'700'000'000);
+        std::vector<std::uint8_t> draws(n);
+        batch.Draw100s(draws.data(), n);
+        for (std::size_t i = 0; i < n; ++i) {
+            ASSERT_EQ(draws[i], single.Draw100()) << "draw " << i << " of " << n;
+        }
+        EXPECT_EQ(batch.Next(), single.Next()) << n;
+    }
+}
+
+}  // namespace
+}  // namespace veil::engine
