@@ -615,6 +615,9 @@ private:
     // ---- the link capture, held in memory up to kHeldCaptureLimit bytes ----
 
     void CaptureLink() {
+        if (CaptureLinkInBuffer()) {
+            return;
+        }
         captureStart_ = temp_.Offset();
         captureLength_ = 0;
         capture_.clear();
@@ -672,16 +675,86 @@ private:
 
         if (capped) {
             WriteCapture(false);
-            const std::array<char, kMaxWindow> spaces = [] {
-                std::array<char, kMaxWindow> s{};
-                s.fill(' ');
-                return s;
-            }();
-            temp_.PutBack(spaces.data(), length_);
-            cache_.valid = false;  // offsets now count the spaces in front
+            PutBackSpaces();
             return;
         }
         WriteCapture(mailto_);
+    }
+
+    // The common case: the whole capture already lies in the reader's buffer. It is then tested and
+    // written where it lies; false (nothing consumed) when it reaches past the buffered bytes.
+    bool CaptureLinkInBuffer() {
+        const std::size_t avail = temp_.Buffered();
+        const char* d = temp_.Peek();
+        const void* hit = std::memchr(d + length_, '>', avail - length_);
+        if (hit == nullptr) {
+            return false;
+        }
+        std::size_t end = static_cast<std::size_t>(static_cast<const char*>(hit) - d) + 1;
+        const auto endsWithLinkEnd = [d](std::size_t at) {
+            return at >= 4 && d[at - 4] == '<' && d[at - 3] == '/' &&
+                   FoldCase(static_cast<unsigned char>(d[at - 2])) == 'a' && d[at - 1] == '>';
+        };
+        if (!endsWithLinkEnd(end)) {
+            const std::size_t tagEnd = end;
+            const std::size_t reach = std::min(avail - tagEnd, kLinkCaptureLimit);
+            std::size_t i = tagEnd;
+            for (;;) {
+                const void* gt = std::memchr(d + i, '>', tagEnd + reach - i);
+                if (gt == nullptr) {
+                    break;
+                }
+                i = static_cast<std::size_t>(static_cast<const char*>(gt) - d) + 1;
+                if (endsWithLinkEnd(i)) {
+                    break;
+                }
+            }
+            if (!endsWithLinkEnd(i) || i > tagEnd + reach) {
+                if (reach < kLinkCaptureLimit) {
+                    return false;  // the buffer ends before the limit: read on
+                }
+                // Capped by the limit: written plain, L spaces after it.
+                out_.Write(d, tagEnd + kLinkCaptureLimit);
+                temp_.Skip(tagEnd + kLinkCaptureLimit);
+                PutBackSpaces();
+                return true;
+            }
+            end = i;
+        }
+        const std::string_view capture(d, end);
+        if (allLinks_ || ContainsMailto(capture)) {
+            out_.Write(kUnescapeScriptOpen);
+            WriteUnescapeScriptBytes(capture, out_, state_.skip128Flag);
+            out_.Write(kUnescapeScriptClose);
+        } else {
+            out_.Write(capture);
+        }
+        temp_.Skip(end);
+        return true;
+    }
+
+    static bool ContainsMailto(std::string_view capture) {
+        std::size_t i = 6;
+        while (i < capture.size()) {
+            const void* hit = std::memchr(capture.data() + i, ':', capture.size() - i);
+            if (hit == nullptr) {
+                return false;
+            }
+            i = static_cast<std::size_t>(static_cast<const char*>(hit) - capture.data());
+            if (StartsWithFolded(reinterpret_cast<const unsigned char*>(capture.data()) + i - 6,
+                                 "mailto")) {
+                return true;
+            }
+            ++i;
+        }
+        return false;
+    }
+
+    void PutBackSpaces() {
+        std::array<char, kMaxWindow> spaces;
+        spaces.fill(' ');
+        temp_.PutBack(spaces.data(), length_);
+        cache_.valid = false;  // offsets now count the spaces in front
     }
 
     // The byte k places before position i of the part d being appended (k >= 1), from the part
