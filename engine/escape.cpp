@@ -7,6 +7,10 @@
 
 #include "engine/random.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace veil::engine {
 
 namespace {
@@ -95,12 +99,34 @@ inline std::size_t PlaceForm(unsigned char byte, unsigned escape, const EscapeTa
     return 1 + 2 * escape;
 }
 
-std::size_t CountDrawn(const unsigned char* p, std::size_t n, const std::uint8_t* classes) {
-    std::size_t drawn = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        drawn += classes[p[i]] >> 1;
+// How many of the n bytes at p are drawn: all but the fixed ones and, with skip128Flag, those of
+// 128 or more (no fixed byte is).
+std::size_t CountDrawn(const unsigned char* p, std::size_t n, bool skip128Flag) {
+    std::size_t notDrawn = 0;
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i fixed[] = {_mm_set1_epi8('\n'), _mm_set1_epi8('\r'), _mm_set1_epi8('>'),
+                             _mm_set1_epi8('<'),  _mm_set1_epi8('\\'), _mm_set1_epi8('%'),
+                             _mm_set1_epi8('@'),  _mm_set1_epi8('\'')};
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        __m128i hit = _mm_cmpeq_epi8(v, fixed[0]);
+        for (std::size_t k = 1; k < 8; ++k) {
+            hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, fixed[k]));
+        }
+        notDrawn += static_cast<std::size_t>(
+            __builtin_popcount(static_cast<unsigned>(_mm_movemask_epi8(hit))));
+        if (skip128Flag) {
+            notDrawn += static_cast<std::size_t>(
+                __builtin_popcount(static_cast<unsigned>(_mm_movemask_epi8(v))));
+        }
     }
-    return drawn;
+#endif
+    const std::uint8_t* classes = Table().classes[skip128Flag ? 1 : 0].data();
+    for (; i < n; ++i) {
+        notDrawn += classes[p[i]] >> 1 ^ 1u;
+    }
+    return n - notDrawn;
 }
 
 }  // namespace
@@ -114,7 +140,7 @@ void WriteEscapedBytes(std::string_view bytes, ByteWriter& output, bool skip128F
     std::size_t left = bytes.size();
     while (left > 0) {
         const std::size_t n = std::min(left, kBlock);
-        const std::size_t drawCount = CountDrawn(p, n, classes);
+        const std::size_t drawCount = CountDrawn(p, n, skip128Flag);
         Rng().Draw100s(draws.data(), drawCount);
         draws[drawCount] = 0;
         char* const start = output.Space(3 * n + 1);
@@ -143,7 +169,7 @@ void WriteUnescapeScriptBytes(std::string_view bytes, ByteWriter& output, bool s
     std::size_t left = bytes.size();
     while (left > 0) {
         const std::size_t n = std::min(left, kBlock);
-        Rng().Draw100s(draws.data(), n + CountDrawn(p, n, classes));
+        Rng().Draw100s(draws.data(), n + CountDrawn(p, n, skip128Flag));
         char* const start = output.Space(6 * n + 1);
         char* dst = start;
         std::size_t next = 0;
