@@ -124,6 +124,28 @@ void GeneratePage(const std::string& path, std::size_t bytes, std::uint32_t seed
     ::close(fd);
 }
 
+// A page whose one link start tag never ends: every byte after "<a " belongs to the capture.
+void GenerateUnclosedLinkPage(const std::string& path, std::size_t bytes) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0) {
+        std::perror(path.c_str());
+        std::exit(1);
+    }
+    std::string chunk = "<html><body><p>Mail <a href=\"mailto:open@garden.example\" title=\"";
+    Words w(7);
+    std::size_t written = 0;
+    while (written < bytes) {
+        while (chunk.size() < 256 * 1024) {
+            chunk += w.Word();
+            chunk += ' ';
+        }
+        WriteAll(fd, chunk.data(), chunk.size());
+        written += chunk.size();
+        chunk.clear();
+    }
+    ::close(fd);
+}
+
 // ---- measurements ----
 
 void PlainCopy(const std::string& from, const std::string& to) {
@@ -295,6 +317,13 @@ int main(int argc, char** argv) {
             const double peak = mem(PeakKiB([&] { PasswordProtectHtmlFile(big, out, "benchmark"); }));
             std::printf("    %-22s %8.1f MiB  = %.2f x page, < 3 %s\n", "password page", peak, peak / pageMiB,
                         Verdict(peak / pageMiB, 3));
+        }
+        GenerateUnclosedLinkPage(big, memoryMiB * kMiB);
+        std::printf("  page of %.1f MiB whose link start tag never ends\n", MiB(fs::file_size(big)));
+        for (const Type& t : kTypes) {
+            const ProtectionOptions o = OptionsFor(t);
+            const double peak = mem(PeakKiB([&] { ProtectHtmlFile(big, out, o); }));
+            std::printf("    %-22s %8.1f MiB  < 16 %s\n", t.name, peak, Verdict(peak, 16));
         }
     } catch (const EngineError& e) {
         std::fprintf(stderr, "engine_bench: %s\n", e.what());
