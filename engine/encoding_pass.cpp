@@ -12,6 +12,10 @@
 #include "engine/escape.h"
 #include "engine/maker.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace veil::engine {
 
 namespace {
@@ -312,6 +316,33 @@ namespace {
 
 constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
+// The first place in [from, end) that holds byte, or kNone. The gaps between tags are short, so an
+// inline scan sixteen bytes at a time beats a call of memchr.
+inline std::size_t FindByte(const unsigned char* d, std::size_t from, std::size_t end,
+                            unsigned char byte) {
+#if defined(__SSE2__)
+    const __m128i needle = _mm_set1_epi8(static_cast<char>(byte));
+    for (; from + 16 <= end; from += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + from));
+        const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, needle)));
+        if (mask != 0) {
+            return from + static_cast<std::size_t>(__builtin_ctz(mask));
+        }
+    }
+#endif
+    for (; from < end; ++from) {
+        if (d[from] == byte) {
+            return from;
+        }
+    }
+    return kNone;
+}
+
+inline std::size_t FindByte(const char* d, std::size_t from, std::size_t end, char byte) {
+    return FindByte(reinterpret_cast<const unsigned char*>(d), from, end,
+                    static_cast<unsigned char>(byte));
+}
+
 bool StartsWithFolded(const unsigned char* at, std::string_view lowerText) {
     for (std::size_t i = 0; i < lowerText.size(); ++i) {
         if (FoldCase(at[i]) != static_cast<unsigned char>(lowerText[i])) {
@@ -528,10 +559,7 @@ private:
             return kNone;
         }
         if (onlyFirstByte_ >= 0) {
-            const void* hit = std::memchr(d + from, onlyFirstByte_, end - from);
-            return hit == nullptr
-                       ? kNone
-                       : static_cast<std::size_t>(static_cast<const unsigned char*>(hit) - d);
+            return FindByte(d, from, end, static_cast<unsigned char>(onlyFirstByte_));
         }
         for (std::size_t i = from; i < end; ++i) {
             if (firstBytes_[d[i]]) {
@@ -686,11 +714,11 @@ private:
     bool CaptureLinkInBuffer() {
         const std::size_t avail = temp_.Buffered();
         const char* d = temp_.Peek();
-        const void* hit = std::memchr(d + length_, '>', avail - length_);
-        if (hit == nullptr) {
+        const std::size_t tagClose = FindByte(d, length_, avail, '>');
+        if (tagClose == kNone) {
             return false;
         }
-        std::size_t end = static_cast<std::size_t>(static_cast<const char*>(hit) - d) + 1;
+        std::size_t end = tagClose + 1;
         const auto endsWithLinkEnd = [d](std::size_t at) {
             return at >= 4 && d[at - 4] == '<' && d[at - 3] == '/' &&
                    FoldCase(static_cast<unsigned char>(d[at - 2])) == 'a' && d[at - 1] == '>';
@@ -700,11 +728,11 @@ private:
             const std::size_t reach = std::min(avail - tagEnd, kLinkCaptureLimit);
             std::size_t i = tagEnd;
             for (;;) {
-                const void* gt = std::memchr(d + i, '>', tagEnd + reach - i);
-                if (gt == nullptr) {
+                const std::size_t gt = FindByte(d, i, tagEnd + reach, '>');
+                if (gt == kNone) {
                     break;
                 }
-                i = static_cast<std::size_t>(static_cast<const char*>(gt) - d) + 1;
+                i = gt + 1;
                 if (endsWithLinkEnd(i)) {
                     break;
                 }
@@ -736,11 +764,10 @@ private:
     static bool ContainsMailto(std::string_view capture) {
         std::size_t i = 6;
         while (i < capture.size()) {
-            const void* hit = std::memchr(capture.data() + i, ':', capture.size() - i);
-            if (hit == nullptr) {
+            i = FindByte(capture.data(), i, capture.size(), ':');
+            if (i == kNone) {
                 return false;
             }
-            i = static_cast<std::size_t>(static_cast<const char*>(hit) - capture.data());
             if (StartsWithFolded(reinterpret_cast<const unsigned char*>(capture.data()) + i - 6,
                                  "mailto")) {
                 return true;

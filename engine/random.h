@@ -63,7 +63,8 @@ private:
     static constexpr std::uint64_t kMultiplier = 6364136223846793005ULL;
     static constexpr std::uint64_t kIncrement = 1442695040888963407ULL;
     static std::uint8_t Value100(std::uint64_t state) {
-        return static_cast<std::uint8_t>(static_cast<std::int32_t>(state >> 33) % 100);
+        // The value Next() gives is never negative: an unsigned remainder is the same and cheaper.
+        return static_cast<std::uint8_t>(static_cast<std::uint32_t>(state >> 33) % 100u);
     }
 
     std::uint64_t state_ = 0;
