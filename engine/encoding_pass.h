@@ -17,8 +17,9 @@
 // With ctWholePage everything else is one unescape script, byte by byte.
 //
 // State, for one pass only: the window, the script flag, whether the whole-page script is open,
-// and the link capture (the window, the start tag up to ">", and at most 10,240 bytes more). Zero
-// bytes count like any other byte, in the window tests and in the capture.
+// and the link capture (the window, the start tag up to ">", and at most 10,240 bytes more), of
+// which at most kHeldCaptureLimit bytes are held in memory. Zero bytes count like any other byte,
+// in the window tests and in the capture.
 namespace veil::engine {
 
 // The signature written before the closing body tag when ProtectionOptions::sign is on.
