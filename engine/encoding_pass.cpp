@@ -388,6 +388,8 @@ private:
         std::string_view open;
         std::string_view close;
         RowKind kind;
+        // open with its letters folded, so that a test folds only the window's bytes.
+        std::array<unsigned char, kMaxWindow> lower{};
     };
 
     void CopyStartOfPage() {
@@ -425,7 +427,11 @@ private:
             } else if (open == "</html") {
                 kind = RowKind::kHtml;
             }
-            rows_.push_back(Row{open, pair.Close(), kind});
+            Row row{open, pair.Close(), kind, {}};
+            for (std::size_t i = 0; i < open.size(); ++i) {
+                row.lower[i] = FoldCase(static_cast<unsigned char>(open[i]));
+            }
+            rows_.push_back(row);
             const unsigned char lower = FoldCase(static_cast<unsigned char>(open[0]));
             firstBytes_[lower] = true;
             if (lower >= 'a' && lower <= 'z') {
@@ -587,7 +593,7 @@ private:
         for (const Row& row : rows_) {
             bool matches = true;
             for (std::size_t i = 0; i < row.open.size(); ++i) {
-                if (FoldCase(static_cast<unsigned char>(row.open[i])) != FoldCase(window[i])) {
+                if (row.lower[i] != FoldCase(window[i])) {
                     matches = false;
                     break;
                 }
