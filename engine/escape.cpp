@@ -265,12 +265,53 @@ std::string EncodeAsUnescapeScript(std::string_view text) {
     return result;
 }
 
+namespace {
+
+bool IsAsciiLetter(unsigned char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
+bool IsAsciiDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+bool IsHexDigit(unsigned char c) { return IsAsciiDigit(c) || ((c | 0x20) >= 'a' && (c | 0x20) <= 'f'); }
+
+// The length of the character or entity reference ("&amp;", "&#233;", "&#xE9;") that begins at
+// text[at], or 0 when none does.
+std::size_t ReferenceLength(std::string_view text, std::size_t at) {
+    std::size_t i = at + 1;
+    const auto byteAt = [&](std::size_t k) {
+        return k < text.size() ? static_cast<unsigned char>(text[k]) : 0;
+    };
+    bool (*digit)(unsigned char) = IsAsciiLetter;
+    if (byteAt(i) == '#') {
+        ++i;
+        digit = IsAsciiDigit;
+        if ((byteAt(i) | 0x20) == 'x') {
+            ++i;
+            digit = IsHexDigit;
+        }
+        if (!digit(byteAt(i))) {
+            return 0;
+        }
+        while (digit(byteAt(i))) {
+            ++i;
+        }
+    } else {
+        if (!IsAsciiLetter(byteAt(i))) {
+            return 0;
+        }
+        while (IsAsciiLetter(byteAt(i)) || IsAsciiDigit(byteAt(i))) {
+            ++i;
+        }
+    }
+    return byteAt(i) == ';' ? i + 1 - at : 0;
+}
+
+}  // namespace
+
 std::string EncodeAsCharRefs(std::string_view text) {
     std::string result;
     result.reserve(text.size() * 5);
     bool outsideTag = true;
     bool inQuotes = false;
-    for (const char c : text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
         const auto byte = static_cast<unsigned char>(c);
         if (byte == '"' || byte == '\'') {
             result.push_back(c);
@@ -284,6 +325,14 @@ std::string EncodeAsCharRefs(std::string_view text) {
             inQuotes = false;
             outsideTag = true;
         } else if (byte < 128 && (outsideTag || inQuotes)) {
+            // A reference the fragment already holds stays as it is: written as references of
+            // its own letters it would show as "&amp;" instead of "&".
+            const std::size_t reference = byte == '&' ? ReferenceLength(text, i) : 0;
+            if (reference > 0) {
+                result.append(text.substr(i, reference));
+                i += reference - 1;
+                continue;
+            }
             result.append("&#");
             result.append(std::to_string(byte));
             result.push_back(';');

@@ -51,15 +51,10 @@ function encode(encoding, fragment) {
   return fs.readFileSync(output);
 }
 
-// A fault of the character-reference encoding: the "&" of a reference already in the fragment is
-// itself written as "&#38;", so "&amp;" shows as the five characters "&amp;" instead of "&".
-const kEntityTodo = 'an entity reference of the fragment is encoded character by character and shows as its source';
-
 for (const [name, fragment] of FRAGMENTS) {
   describe(name, () => {
     for (const encoding of ['script', 'charrefs']) {
-      const todo = encoding === 'charrefs' && /&[#a-z0-9]+;/i.test(fragment) ? kEntityTodo : undefined;
-      test(encoding === 'script' ? 'unescape script' : 'character references', { todo }, async () => {
+      test(encoding === 'script' ? 'unescape script' : 'character references', async () => {
         const encoded = encode(encoding, fragment);
         if (encoding === 'charrefs' && fragment !== '') {
           // The text no longer stands in plain sight.

@@ -220,6 +220,13 @@ TEST(EncodeAsCharRefsTest, Examples) {
         {"\xe9t\xe9", "\xe9&#116;\xe9"},
         {std::string("a\0b", 3), "&#97;&#0;&#98;"},
         {"<p class=\"c\">", "<p class=\"&#99;\">"},
+        // References the fragment already holds stay whole; a bare "&" is a character like others.
+        {"&amp;", "&amp;"},
+        {"&#233;&#xE9;", "&#233;&#xE9;"},
+        {"<a title='&quot;'>", "<a title='&quot;'>"},
+        {"a & b", "&#97;&#32;&#38;&#32;&#98;"},
+        {"&amp", "&#38;&#97;&#109;&#112;"},
+        {"&;&#x;", "&#38;&#59;&#38;&#35;&#120;&#59;"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(EncodeAsCharRefs(c.in), c.out) << c.in;
