@@ -60,11 +60,17 @@ class KeyStream {
         : password_(password), length_(password.size()), half_(password.size() / 2) {}
 
     unsigned char Combine(unsigned char byte) {
-        std::size_t at = position_ % half_ + position_ % length_;
+        std::size_t at = byHalf_ + byLength_;
         if (at >= length_) {
             at -= length_;  // the second copy of the password
         }
-        ++position_;
+        // The two remainders of the position, kept as counters rather than divided out.
+        if (++byHalf_ == half_) {
+            byHalf_ = 0;
+        }
+        if (++byLength_ == length_) {
+            byLength_ = 0;
+        }
         return static_cast<unsigned char>(byte ^ static_cast<unsigned char>(password_[at]));
     }
 
@@ -72,7 +78,8 @@ class KeyStream {
     std::string_view password_;
     std::size_t length_;
     std::size_t half_;
-    std::size_t position_ = 0;
+    std::size_t byHalf_ = 0;    // position modulo half_
+    std::size_t byLength_ = 0;  // position modulo length_
 };
 
 // The size of the encoded form of the page text that `feed` produces, so that the page can be
@@ -95,13 +102,18 @@ struct StringSink {
 // Writes the encoded form of the page text that `feed` produces.
 template <typename Sink, typename Feed>
 void WriteEncoded(Sink& sink, std::string_view password, Feed&& feed) {
+    constexpr std::size_t kChunk = 64 * 1024;
     KeyStream key(password);
-    std::string escaped;
+    std::string chunk;
+    chunk.reserve(kChunk + 4);
     feed([&](unsigned char byte) {
-        escaped.clear();
-        AppendScriptEscaped(escaped, key.Combine(byte));
-        sink.Write(escaped);
+        AppendScriptEscaped(chunk, key.Combine(byte));
+        if (chunk.size() >= kChunk) {
+            sink.Write(chunk);
+            chunk.clear();
+        }
     });
+    sink.Write(chunk);
 }
 
 // The template with its slots filled; the encoded text goes straight to the sink, so a page
