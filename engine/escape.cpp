@@ -64,8 +64,6 @@ enum ByteClass : std::uint8_t { kPlain = 0, kFixed = 1, kDrawn = 2 };
 struct EscapeTable {
     // [skip128Flag][byte]
     std::array<std::array<std::uint8_t, 256>, 2> classes{};
-    // [byte][escaped]: the byte itself, or "%xx"; four bytes each so that one copy places either.
-    std::array<std::array<std::array<char, 4>, 2>, 256> forms{};
 };
 
 EscapeTable MakeEscapeTable() {
@@ -75,8 +73,6 @@ EscapeTable MakeEscapeTable() {
         const ByteClass cls = FixedEscape(byte).empty() ? kDrawn : kFixed;
         table.classes[0][byte] = cls;
         table.classes[1][byte] = byte >= 128 ? kPlain : cls;
-        table.forms[byte][0] = {static_cast<char>(byte), 0, 0, 0};
-        table.forms[byte][1] = {'%', kHexDigits[byte >> 4], kHexDigits[byte & 0x0f], 0};
     }
     return table;
 }
@@ -86,18 +82,44 @@ const EscapeTable& Table() {
     return table;
 }
 
+// A byte's form in a script string, in four bytes so that one copy places it: the byte itself or
+// "%xx", then its length.
+using Form = std::array<char, 4>;
+
+// For one setting of skip128Flag: each byte's form by the level of its draw (0 unchanged, 1 or 2
+// escaped; a byte that is not drawn has the same form at every level), whether it takes a draw,
+// and whether a split may follow it.
+struct FormTable {
+    std::array<std::array<Form, 256>, 3> form{};
+    std::array<std::uint8_t, 256> drawn{};
+    std::array<std::uint8_t, 256> splittable{};
+};
+
+FormTable MakeFormTable(bool skip128Flag) {
+    FormTable table;
+    const std::uint8_t* classes = Table().classes[skip128Flag ? 1 : 0].data();
+    for (int b = 0; b < 256; ++b) {
+        const auto byte = static_cast<unsigned char>(b);
+        const Form plain = {static_cast<char>(byte), 0, 0, 1};
+        const Form escaped = {'%', kHexDigits[byte >> 4], kHexDigits[byte & 0x0f], 3};
+        const unsigned cls = classes[byte];
+        table.form[0][byte] = cls == kFixed ? escaped : plain;
+        table.form[1][byte] = cls == kPlain ? plain : escaped;
+        table.form[2][byte] = table.form[1][byte];
+        table.drawn[byte] = cls == kDrawn ? 1 : 0;
+        table.splittable[byte] = byte < 128 ? 1 : 0;
+    }
+    return table;
+}
+
+const FormTable& Forms(bool skip128Flag) {
+    static const std::array<FormTable, 2> tables = {MakeFormTable(false), MakeFormTable(true)};
+    return tables[skip128Flag ? 1 : 0];
+}
+
 // Bytes of a run handled per block: the draws a block needs are counted first (one for each drawn
 // byte, and with splits one more for every byte) and made at once.
 constexpr std::size_t kBlock = 1024;
-
-// The form of byte at dst (room for 4 bytes: one word is copied); returns the bytes used. Written
-// without branches on the draw: its outcome is random, so a branch on it would be mispredicted a
-// quarter of the time.
-inline std::size_t PlaceForm(unsigned char byte, unsigned escape, const EscapeTable& table,
-                             char* dst) {
-    std::memcpy(dst, table.forms[byte][escape].data(), 4);
-    return 1 + 2 * escape;
-}
 
 // How many of the n bytes at p are drawn: all but the fixed ones and, with skip128Flag, those of
 // 128 or more (no fixed byte is).
@@ -136,28 +158,26 @@ std::size_t CountDrawn(const unsigned char* p, std::size_t n, bool skip128Flag) 
 }  // namespace
 
 void WriteEscapedBytes(std::string_view bytes, ByteWriter& output, bool skip128Flag) {
-    const EscapeTable& table = Table();
-    const std::uint8_t* classes = table.classes[skip128Flag ? 1 : 0].data();
+    const FormTable& forms = Forms(skip128Flag);
     // One more place, read (and ignored) by bytes that come after the last drawn one.
-    std::array<std::uint8_t, kBlock + 1> draws;
+    std::array<std::uint8_t, kBlock + 1> levels;
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     std::size_t left = bytes.size();
     while (left > 0) {
         const std::size_t n = std::min(left, kBlock);
         const std::size_t drawCount = CountDrawn(p, n, skip128Flag);
-        Rng().Draw100s(draws.data(), drawCount);
-        draws[drawCount] = 0;
+        // Both bounds the escape bound: a level of 0 or 2.
+        Rng().DrawLevels(levels.data(), drawCount, kEscapeFrom, kEscapeFrom);
+        levels[drawCount] = 0;
         char* const start = output.Space(3 * n + 1);
         char* dst = start;
         std::size_t next = 0;
         for (std::size_t i = 0; i < n; ++i) {
             const unsigned char byte = p[i];
-            const unsigned cls = classes[byte];
-            const unsigned drawn = cls >> 1;
-            const unsigned escape =
-                (cls & 1) | (drawn & static_cast<unsigned>(draws[next] >= kEscapeFrom));
-            next += drawn;
-            dst += PlaceForm(byte, escape, table, dst);
+            const Form& form = forms.form[levels[next]][byte];
+            next += forms.drawn[byte];
+            std::memcpy(dst, form.data(), 4);
+            dst += form[3];
         }
         output.Commit(static_cast<std::size_t>(dst - start));
         p += n;
@@ -166,29 +186,26 @@ void WriteEscapedBytes(std::string_view bytes, ByteWriter& output, bool skip128F
 }
 
 void WriteUnescapeScriptBytes(std::string_view bytes, ByteWriter& output, bool skip128Flag) {
-    const EscapeTable& table = Table();
-    const std::uint8_t* classes = table.classes[skip128Flag ? 1 : 0].data();
-    std::array<std::uint8_t, 2 * kBlock> draws;
+    const FormTable& forms = Forms(skip128Flag);
+    std::array<std::uint8_t, 2 * kBlock> levels;
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     std::size_t left = bytes.size();
     while (left > 0) {
         const std::size_t n = std::min(left, kBlock);
-        Rng().Draw100s(draws.data(), n + CountDrawn(p, n, skip128Flag));
+        Rng().DrawLevels(levels.data(), n + CountDrawn(p, n, skip128Flag), kEscapeFrom,
+                         kSplitFrom);
         char* const start = output.Space(6 * n + 1);
         char* dst = start;
         std::size_t next = 0;
         for (std::size_t i = 0; i < n; ++i) {
             const unsigned char byte = p[i];
-            const unsigned cls = classes[byte];
-            const unsigned drawn = cls >> 1;
             // The byte's own draw (when it has one) comes before its split draw.
-            const unsigned escape =
-                (cls & 1) | (drawn & static_cast<unsigned>(draws[next] >= kEscapeFrom));
-            next += drawn;
-            dst += PlaceForm(byte, escape, table, dst);
+            const Form& form = forms.form[levels[next]][byte];
+            next += forms.drawn[byte];
+            std::memcpy(dst, form.data(), 4);
+            dst += form[3];
             // As SplitAfter: the draw always, the split never after a byte of 128 or more.
-            const unsigned split = static_cast<unsigned>(draws[next] >= kSplitFrom) &
-                                   static_cast<unsigned>(byte < 128);
+            const unsigned split = static_cast<unsigned>(levels[next] >> 1) & forms.splittable[byte];
             ++next;
             std::memcpy(dst, "'+'", 4);  // its three bytes kept only with a split
             dst += 3 * split;

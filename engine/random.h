@@ -59,7 +59,56 @@ public:
         }
     }
 
+    // The next n draws, exactly as n calls of Draw100 make them and leaving the generator where
+    // they leave it, each given only by the bounds it reaches: 0 below low, 1 from low on, 2 from
+    // high on as well (0 <= low <= high <= 99). Cheaper than the values: a draw reaches t exactly
+    // when the fraction of its value over 100 is at least t / 100, one multiplication and one
+    // comparison in 64-bit fixed point, exact for every value of 31 bits.
+    void DrawLevels(std::uint8_t* out, std::size_t n, int low, int high) {
+        const std::uint64_t lowFrom = FractionFrom(low);
+        const std::uint64_t highFrom = FractionFrom(high);
+        const auto level = [lowFrom, highFrom](std::uint64_t state) {
+            const std::uint64_t fraction = kFraction100 * (state >> 33);
+            return static_cast<std::uint8_t>(static_cast<unsigned>(fraction >= lowFrom) +
+                                             static_cast<unsigned>(fraction >= highFrom));
+        };
+        constexpr std::uint64_t a1 = kMultiplier, c1 = kIncrement;
+        constexpr std::uint64_t a2 = a1 * a1, c2 = a1 * c1 + c1;
+        constexpr std::uint64_t a4 = a2 * a2, c4 = a2 * c2 + c2;
+        std::size_t i = 0;
+        if (n >= 4) {
+            std::uint64_t s1 = a1 * state_ + c1;
+            std::uint64_t s2 = a2 * state_ + c2;
+            std::uint64_t s3 = a1 * s2 + c1;
+            std::uint64_t s4 = a4 * state_ + c4;
+            for (; i + 4 <= n; i += 4) {
+                out[i] = level(s1);
+                out[i + 1] = level(s2);
+                out[i + 2] = level(s3);
+                out[i + 3] = level(s4);
+                state_ = s4;
+                s1 = a4 * s1 + c4;
+                s2 = a4 * s2 + c4;
+                s3 = a4 * s3 + c4;
+                s4 = a4 * s4 + c4;
+            }
+        }
+        for (; i < n; ++i) {
+            state_ = state_ * kMultiplier + kIncrement;
+            out[i] = level(state_);
+        }
+    }
+
 private:
+    // 2^64 / 100 rounded up: times a value v, modulo 2^64, the fraction (v mod 100) / 100 in 64-bit
+    // fixed point, close enough that it never crosses a bound t / 100 it should not.
+    static constexpr std::uint64_t kFraction100 = UINT64_MAX / 100 + 1;
+    // The least fraction of a draw of t or more: t * 2^64 / 100 rounded up.
+    static constexpr std::uint64_t FractionFrom(int t) {
+        const auto u = static_cast<std::uint64_t>(t);
+        return u * (UINT64_MAX / 100) + (u * (UINT64_MAX % 100 + 1) + 99) / 100;
+    }
+
     static constexpr std::uint64_t kMultiplier = 6364136223846793005ULL;
     static constexpr std::uint64_t kIncrement = 1442695040888963407ULL;
     static std::uint8_t Value100(std::uint64_t state) {
