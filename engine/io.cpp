@@ -266,12 +266,14 @@ void ReplacingFile::Commit() {
     // The replacement keeps the permission bits of the file it replaces; a new file gets the
     // usual ones rather than mkstemp's private 0600.
     struct stat st {};
-    mode_t mode = 0666 & ~CurrentUmask();
+    mode_t mode = 0;
     if (::stat(target_.c_str(), &st) == 0) {
         if (S_ISDIR(st.st_mode)) {
             Fail("Unable to create", target_, EISDIR);
         }
         mode = st.st_mode & 07777;
+    } else {
+        mode = 0666 & ~CurrentUmask();
     }
     if (::fchmod(writer_->Descriptor(), mode) != 0) {
         Fail("Unable to write to", target_, errno);

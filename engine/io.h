@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,6 +19,28 @@
 namespace veil::engine {
 
 inline constexpr std::size_t kDefaultBufferSize = 64 * 1024;
+
+// A buffer's storage: grown without filling the new bytes with zeros, since every byte is written
+// before it is read (a site of many small pages would otherwise clear four buffers per page).
+template <typename T>
+struct UninitializedAllocator : std::allocator<T> {
+    template <typename U>
+    struct rebind {
+        using other = UninitializedAllocator<U>;
+    };
+    UninitializedAllocator() = default;
+    template <typename U>
+    UninitializedAllocator(const UninitializedAllocator<U>&) noexcept {}
+    template <typename U>
+    void construct(U* p) noexcept {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <typename U, typename... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+using BufferBytes = std::vector<char, UninitializedAllocator<char>>;
 
 // Reads a file byte by byte through a buffer.
 //
@@ -84,7 +108,7 @@ private:
 
     std::string path_;
     int fd_ = -1;
-    std::vector<char> buffer_;
+    BufferBytes buffer_;
     std::size_t chunk_ = 1;
     std::size_t pos_ = 0;
     std::size_t end_ = 0;
@@ -137,7 +161,7 @@ private:
 
     std::string path_;
     int fd_ = -1;
-    std::vector<char> buffer_;
+    BufferBytes buffer_;
     std::size_t used_ = 0;
 };
 

@@ -240,26 +240,40 @@ void WriteTail(ByteWriter& out, const ProtectionOptions& options) {
 }
 
 // Reads the first bytes of the page; true when they are a UTF-8 byte-order mark.
-bool BeginsWithByteOrderMark(ByteReader& input) {
-    char first[3];
-    const std::size_t got = input.Read(first, sizeof first);
-    return std::string_view(first, got) == kByteOrderMark;
+// Looks at the first bytes in the reader's buffer and consumes them only when they are the mark,
+// so the page is opened once either way.
+bool SkipByteOrderMark(ByteReader& input) {
+    const std::size_t got = input.Ensure(kByteOrderMark.size());
+    if (got < kByteOrderMark.size() ||
+        std::string_view(input.Peek(), kByteOrderMark.size()) != kByteOrderMark) {
+        return false;
+    }
+    input.Skip(kByteOrderMark.size());
+    return true;
 }
 
 bool SameFile(const std::string& a, const std::string& b) {
     struct stat sa {};
     struct stat sb {};
-    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+    // b first: it is the temporary file's name, which does not exist most of the time.
+    return ::stat(b.c_str(), &sb) == 0 && ::stat(a.c_str(), &sa) == 0 && sa.st_dev == sb.st_dev &&
            sa.st_ino == sb.st_ino;
 }
 
 // The temporary file, replacing any file of its name. The old entry is removed rather than
 // truncated, so that a link of that name never leads the page into another file.
 ByteWriter CreateTemporaryFile(const std::string& path, std::size_t bufferSize) {
-    if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
-        Fail("Unable to create", path, std::strerror(errno));
+    const auto create = [&path] {
+        return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    };
+    int fd = create();
+    if (fd < 0 && errno == EEXIST) {
+        // A file left by an earlier run that did not end: removed, then made anew.
+        if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
+            Fail("Unable to create", path, std::strerror(errno));
+        }
+        fd = create();
     }
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
         Fail("Unable to create", path, std::strerror(errno));
     }
@@ -279,11 +293,7 @@ void Transform(const std::string& inputPath, const std::string& outputPath,
     // search for the head tag like all others.
     std::optional<ByteReader> input;
     input.emplace(inputPath, bufferSize);
-    const bool byteOrderMark = BeginsWithByteOrderMark(*input);
-    if (!byteOrderMark) {
-        input.reset();
-        input.emplace(inputPath, bufferSize);
-    }
+    const bool byteOrderMark = SkipByteOrderMark(*input);
     // Replacing the temporary file would destroy a page that bears its name.
     if (SameFile(inputPath, tempPath)) {
         Fail("Unable to create", tempPath, "the page itself has the name of the temporary file");
