@@ -86,11 +86,11 @@ const EscapeTable& Table() {
 // "%xx", then its length.
 using Form = std::array<char, 4>;
 
-// For one setting of skip128Flag: each byte's form by the level of its draw (0 unchanged, 1 or 2
-// escaped; a byte that is not drawn has the same form at every level), whether it takes a draw,
-// and whether a split may follow it.
+// For one setting of skip128Flag: each byte's form by whether its draw escapes it (a byte that is
+// not drawn has the same form either way), whether it takes a draw, and whether a split may follow
+// it.
 struct FormTable {
-    std::array<std::array<Form, 256>, 3> form{};
+    std::array<std::array<Form, 256>, 2> form{};
     std::array<std::uint8_t, 256> drawn{};
     std::array<std::uint8_t, 256> splittable{};
 };
@@ -105,7 +105,6 @@ FormTable MakeFormTable(bool skip128Flag) {
         const unsigned cls = classes[byte];
         table.form[0][byte] = cls == kFixed ? escaped : plain;
         table.form[1][byte] = cls == kPlain ? plain : escaped;
-        table.form[2][byte] = table.form[1][byte];
         table.drawn[byte] = cls == kDrawn ? 1 : 0;
         table.splittable[byte] = byte < 128 ? 1 : 0;
     }
@@ -116,6 +115,10 @@ const FormTable& Forms(bool skip128Flag) {
     static const std::array<FormTable, 2> tables = {MakeFormTable(false), MakeFormTable(true)};
     return tables[skip128Flag ? 1 : 0];
 }
+
+// The draws as Random::DrawBytes gives them: escaped from this byte on, split from this one on.
+constexpr unsigned kEscapeByte = Random::ByteFrom(kEscapeFrom);
+constexpr unsigned kSplitByte = Random::ByteFrom(kSplitFrom);
 
 // Bytes of a run handled per block: the draws a block needs are counted first (one for each drawn
 // byte, and with splits one more for every byte) and made at once.
@@ -160,21 +163,20 @@ std::size_t CountDrawn(const unsigned char* p, std::size_t n, bool skip128Flag) 
 void WriteEscapedBytes(std::string_view bytes, ByteWriter& output, bool skip128Flag) {
     const FormTable& forms = Forms(skip128Flag);
     // One more place, read (and ignored) by bytes that come after the last drawn one.
-    std::array<std::uint8_t, kBlock + 1> levels;
+    std::array<std::uint8_t, kBlock + 1> draws;
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     std::size_t left = bytes.size();
     while (left > 0) {
         const std::size_t n = std::min(left, kBlock);
         const std::size_t drawCount = CountDrawn(p, n, skip128Flag);
-        // Both bounds the escape bound: a level of 0 or 2.
-        Rng().DrawLevels(levels.data(), drawCount, kEscapeFrom, kEscapeFrom);
-        levels[drawCount] = 0;
+        Rng().DrawBytes(draws.data(), drawCount);
+        draws[drawCount] = 0;
         char* const start = output.Space(3 * n + 1);
         char* dst = start;
         std::size_t next = 0;
         for (std::size_t i = 0; i < n; ++i) {
             const unsigned char byte = p[i];
-            const Form& form = forms.form[levels[next]][byte];
+            const Form& form = forms.form[draws[next] >= kEscapeByte][byte];
             next += forms.drawn[byte];
             std::memcpy(dst, form.data(), 4);
             dst += form[3];
@@ -187,25 +189,25 @@ void WriteEscapedBytes(std::string_view bytes, ByteWriter& output, bool skip128F
 
 void WriteUnescapeScriptBytes(std::string_view bytes, ByteWriter& output, bool skip128Flag) {
     const FormTable& forms = Forms(skip128Flag);
-    std::array<std::uint8_t, 2 * kBlock> levels;
+    std::array<std::uint8_t, 2 * kBlock> draws;
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     std::size_t left = bytes.size();
     while (left > 0) {
         const std::size_t n = std::min(left, kBlock);
-        Rng().DrawLevels(levels.data(), n + CountDrawn(p, n, skip128Flag), kEscapeFrom,
-                         kSplitFrom);
+        Rng().DrawBytes(draws.data(), n + CountDrawn(p, n, skip128Flag));
         char* const start = output.Space(6 * n + 1);
         char* dst = start;
         std::size_t next = 0;
         for (std::size_t i = 0; i < n; ++i) {
             const unsigned char byte = p[i];
             // The byte's own draw (when it has one) comes before its split draw.
-            const Form& form = forms.form[levels[next]][byte];
+            const Form& form = forms.form[draws[next] >= kEscapeByte][byte];
             next += forms.drawn[byte];
             std::memcpy(dst, form.data(), 4);
             dst += form[3];
             // As SplitAfter: the draw always, the split never after a byte of 128 or more.
-            const unsigned split = static_cast<unsigned>(levels[next] >> 1) & forms.splittable[byte];
+            const unsigned split =
+                static_cast<unsigned>(draws[next] >= kSplitByte) & forms.splittable[byte];
             ++next;
             std::memcpy(dst, "'+'", 4);  // its three bytes kept only with a split
             dst += 3 * split;

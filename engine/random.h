@@ -60,18 +60,12 @@ public:
     }
 
     // The next n draws, exactly as n calls of Draw100 make them and leaving the generator where
-    // they leave it, each given only by the bounds it reaches: 0 below low, 1 from low on, 2 from
-    // high on as well (0 <= low <= high <= 99). Cheaper than the values: a draw reaches t exactly
-    // when the fraction of its value over 100 is at least t / 100, one multiplication and one
-    // comparison in 64-bit fixed point, exact for every value of 31 bits.
-    void DrawLevels(std::uint8_t* out, std::size_t n, int low, int high) {
-        const std::uint64_t lowFrom = FractionFrom(low);
-        const std::uint64_t highFrom = FractionFrom(high);
-        const auto level = [lowFrom, highFrom](std::uint64_t state) {
-            const std::uint64_t fraction = kFraction100 * (state >> 33);
-            return static_cast<std::uint8_t>(static_cast<unsigned>(fraction >= lowFrom) +
-                                             static_cast<unsigned>(fraction >= highFrom));
-        };
+    // they leave it, each given as one byte that tells which bounds it reaches: a draw is t or more
+    // exactly when its byte is ByteFrom(t) or more. Cheaper than the values: the byte is the top of
+    // the fraction (value mod 100) / 100 in 64-bit fixed point, one multiplication and no
+    // remainder. That fraction is off by less than 2^-33, so the bytes of draw r lie in
+    // [256 r / 100, 256 (r + 1) / 100) and never reach those of r + 1.
+    void DrawBytes(std::uint8_t* out, std::size_t n) {
         constexpr std::uint64_t a1 = kMultiplier, c1 = kIncrement;
         constexpr std::uint64_t a2 = a1 * a1, c2 = a1 * c1 + c1;
         constexpr std::uint64_t a4 = a2 * a2, c4 = a2 * c2 + c2;
@@ -82,10 +76,10 @@ public:
             std::uint64_t s3 = a1 * s2 + c1;
             std::uint64_t s4 = a4 * state_ + c4;
             for (; i + 4 <= n; i += 4) {
-                out[i] = level(s1);
-                out[i + 1] = level(s2);
-                out[i + 2] = level(s3);
-                out[i + 3] = level(s4);
+                out[i] = DrawByte(s1);
+                out[i + 1] = DrawByte(s2);
+                out[i + 2] = DrawByte(s3);
+                out[i + 3] = DrawByte(s4);
                 state_ = s4;
                 s1 = a4 * s1 + c4;
                 s2 = a4 * s2 + c4;
@@ -95,18 +89,19 @@ public:
         }
         for (; i < n; ++i) {
             state_ = state_ * kMultiplier + kIncrement;
-            out[i] = level(state_);
+            out[i] = DrawByte(state_);
         }
     }
 
+    // The least byte of DrawBytes for a draw of t or more (0 <= t <= 99).
+    static constexpr unsigned ByteFrom(int t) { return 256u * static_cast<unsigned>(t) / 100u; }
+
 private:
-    // 2^64 / 100 rounded up: times a value v, modulo 2^64, the fraction (v mod 100) / 100 in 64-bit
-    // fixed point, close enough that it never crosses a bound t / 100 it should not.
+    // 2^64 / 100 rounded up: times a value v, modulo 2^64, (v mod 100) / 100 in 64-bit fixed
+    // point plus 0.84 v, which is less than 2^31.
     static constexpr std::uint64_t kFraction100 = UINT64_MAX / 100 + 1;
-    // The least fraction of a draw of t or more: t * 2^64 / 100 rounded up.
-    static constexpr std::uint64_t FractionFrom(int t) {
-        const auto u = static_cast<std::uint64_t>(t);
-        return u * (UINT64_MAX / 100) + (u * (UINT64_MAX % 100 + 1) + 99) / 100;
+    static std::uint8_t DrawByte(std::uint64_t state) {
+        return static_cast<std::uint8_t>((kFraction100 * (state >> 33)) >> 56);
     }
 
     static constexpr std::uint64_t kMultiplier = 6364136223846793005ULL;

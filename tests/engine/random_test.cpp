@@ -1,5 +1,5 @@
-// The batch forms of the generator against one draw at a time: the same values (or levels) and the
-// generator left in the same place.
+// The batch form of the generator against one draw at a time: every draw on the same side of every
+// bound, and the generator left in the same place.
 
 #include <gtest/gtest.h>
 
@@ -11,28 +11,23 @@
 namespace veil::engine {
 namespace {
 
-TEST(RandomTest, DrawLevelsMatchesDrawsOneByOne) {
-    struct Bounds {
-        int low;
-        int high;
-    };
-    const Bounds bounds[] = {{76, 96}, {76, 76}, {0, 99}, {1, 2}, {50, 50}, {99, 99}, {0, 0}};
-    const std::size_t counts[] = {0, 1, 3, 4, 5, 7, 8, 1000, 4099};
+TEST(RandomTest, DrawBytesOrderLikeTheDraws) {
+    const std::size_t counts[] = {0, 1, 3, 4, 5, 7, 8, 1000, 40099};
     for (const std::uint64_t seed : {0ULL, 1ULL, 1765000000ULL, 0xffffffffffffffffULL}) {
-        for (const Bounds& b : bounds) {
-            for (const std::size_t n : counts) {
-                Random batch(seed);
-                Random single(seed);
-                std::vector<std::uint8_t> levels(n);
-                batch.DrawLevels(levels.data(), n, b.low, b.high);
-                for (std::size_t i = 0; i < n; ++i) {
-                    const int draw = single.Draw100();
-                    const int expected = (draw >= b.low ? 1 : 0) + (draw >= b.high ? 1 : 0);
-                    ASSERT_EQ(levels[i], expected) << "seed " << seed << " bounds " << b.low << "/"
-                                                   << b.high << " n " << n << " draw " << i;
+        for (const std::size_t n : counts) {
+            Random batch(seed);
+            Random single(seed);
+            std::vector<std::uint8_t> bytes(n);
+            batch.DrawBytes(bytes.data(), n);
+            for (std::size_t i = 0; i < n; ++i) {
+                const int draw = single.Draw100();
+                // Every bound, so the byte tells the draw itself.
+                for (int t = 0; t < 100; ++t) {
+                    ASSERT_EQ(bytes[i] >= Random::ByteFrom(t), draw >= t)
+                        << "seed " << seed << " n " << n << " draw " << i << " bound " << t;
                 }
-                EXPECT_EQ(batch.Next(), single.Next()) << "seed " << seed << " n " << n;
             }
+            EXPECT_EQ(batch.Next(), single.Next()) << "seed " << seed << " n " << n;
         }
     }
 }
