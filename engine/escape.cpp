@@ -90,7 +90,7 @@ using Form = std::array<char, 4>;
 // not drawn has the same form either way), whether it takes a draw, and whether a split may follow
 // it.
 struct FormTable {
-    std::array<std::array<Form, 256>, 2> form{};
+    std::array<Form, 512> form{};  // [escaped * 256 + byte]
     std::array<std::uint8_t, 256> drawn{};
     std::array<std::uint8_t, 256> splittable{};
 };
@@ -103,8 +103,8 @@ FormTable MakeFormTable(bool skip128Flag) {
         const Form plain = {static_cast<char>(byte), 0, 0, 1};
         const Form escaped = {'%', kHexDigits[byte >> 4], kHexDigits[byte & 0x0f], 3};
         const unsigned cls = classes[byte];
-        table.form[0][byte] = cls == kFixed ? escaped : plain;
-        table.form[1][byte] = cls == kPlain ? plain : escaped;
+        table.form[byte] = cls == kFixed ? escaped : plain;
+        table.form[256 + byte] = cls == kPlain ? plain : escaped;
         table.drawn[byte] = cls == kDrawn ? 1 : 0;
         table.splittable[byte] = byte < 128 ? 1 : 0;
     }
@@ -174,12 +174,22 @@ void WriteEscapedBytes(std::string_view bytes, ByteWriter& output, bool skip128F
         char* const start = output.Space(3 * n + 1);
         char* dst = start;
         std::size_t next = 0;
-        for (std::size_t i = 0; i < n; ++i) {
-            const unsigned char byte = p[i];
-            const Form& form = forms.form[draws[next] >= kEscapeByte][byte];
+        const auto place = [&](unsigned char byte) {
+            const Form& form =
+                forms.form[(static_cast<unsigned>(draws[next] >= kEscapeByte) << 8) | byte];
             next += forms.drawn[byte];
             std::memcpy(dst, form.data(), 4);
             dst += form[3];
+        };
+        std::size_t i = 0;
+        for (; i + 4 <= n; i += 4) {
+            place(p[i]);
+            place(p[i + 1]);
+            place(p[i + 2]);
+            place(p[i + 3]);
+        }
+        for (; i < n; ++i) {
+            place(p[i]);
         }
         output.Commit(static_cast<std::size_t>(dst - start));
         p += n;
@@ -198,10 +208,10 @@ void WriteUnescapeScriptBytes(std::string_view bytes, ByteWriter& output, bool s
         char* const start = output.Space(6 * n + 1);
         char* dst = start;
         std::size_t next = 0;
-        for (std::size_t i = 0; i < n; ++i) {
-            const unsigned char byte = p[i];
+        const auto place = [&](unsigned char byte) {
             // The byte's own draw (when it has one) comes before its split draw.
-            const Form& form = forms.form[draws[next] >= kEscapeByte][byte];
+            const Form& form =
+                forms.form[(static_cast<unsigned>(draws[next] >= kEscapeByte) << 8) | byte];
             next += forms.drawn[byte];
             std::memcpy(dst, form.data(), 4);
             dst += form[3];
@@ -211,6 +221,16 @@ void WriteUnescapeScriptBytes(std::string_view bytes, ByteWriter& output, bool s
             ++next;
             std::memcpy(dst, "'+'", 4);  // its three bytes kept only with a split
             dst += 3 * split;
+        };
+        std::size_t i = 0;
+        for (; i + 4 <= n; i += 4) {
+            place(p[i]);
+            place(p[i + 1]);
+            place(p[i + 2]);
+            place(p[i + 3]);
+        }
+        for (; i < n; ++i) {
+            place(p[i]);
         }
         output.Commit(static_cast<std::size_t>(dst - start));
         p += n;
