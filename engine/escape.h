@@ -40,7 +40,7 @@ void WriteUnescapeScript(std::string_view text, ByteWriter& output, bool skip128
 
 // WriteEscapedByte for every byte of a run, in order: the same bytes and the same draws, made
 // faster by a table of the byte classes, a branch-free form choice, and the run's draws made in one
-// batch (Random::Draw100s) once the bytes that need one are counted.
+// batch (Random::DrawBytes) once the bytes that need one are counted.
 void WriteEscapedBytes(std::string_view bytes, ByteWriter& output, bool skip128Flag);
 
 // The inside of WriteUnescapeScript for a text that arrives in parts: each byte's form and its

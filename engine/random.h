@@ -30,34 +30,8 @@ public:
     int Draw100() { return Next() % 100; }
 
     // The next n draws at once, exactly as n calls of Draw100 give them, leaving the generator
-    // where those calls leave it. Worked out in four interleaved lanes (each lane four steps on),
-    // so that long runs do not wait on one multiplication after another.
-    void Draw100s(std::uint8_t* out, std::size_t n) {
-        constexpr std::uint64_t a1 = kMultiplier, c1 = kIncrement;
-        constexpr std::uint64_t a2 = a1 * a1, c2 = a1 * c1 + c1;
-        constexpr std::uint64_t a4 = a2 * a2, c4 = a2 * c2 + c2;
-        std::size_t i = 0;
-        if (n >= 4) {
-            std::uint64_t s1 = a1 * state_ + c1;
-            std::uint64_t s2 = a2 * state_ + c2;
-            std::uint64_t s3 = a1 * s2 + c1;
-            std::uint64_t s4 = a4 * state_ + c4;
-            for (; i + 4 <= n; i += 4) {
-                out[i] = Value100(s1);
-                out[i + 1] = Value100(s2);
-                out[i + 2] = Value100(s3);
-                out[i + 3] = Value100(s4);
-                state_ = s4;
-                s1 = a4 * s1 + c4;
-                s2 = a4 * s2 + c4;
-                s3 = a4 * s3 + c4;
-                s4 = a4 * s4 + c4;
-            }
-        }
-        for (; i < n; ++i) {
-            out[i] = static_cast<std::uint8_t>(Draw100());
-        }
-    }
+    // where those calls leave it.
+    void Draw100s(std::uint8_t* out, std::size_t n) { Lanes(out, n, Value100); }
 
     // The next n draws, exactly as n calls of Draw100 make them and leaving the generator where
     // they leave it, each given as one byte that tells which bounds it reaches: a draw is t or more
@@ -65,33 +39,7 @@ public:
     // the fraction (value mod 100) / 100 in 64-bit fixed point, one multiplication and no
     // remainder. That fraction is off by less than 2^-33, so the bytes of draw r lie in
     // [256 r / 100, 256 (r + 1) / 100) and never reach those of r + 1.
-    void DrawBytes(std::uint8_t* out, std::size_t n) {
-        constexpr std::uint64_t a1 = kMultiplier, c1 = kIncrement;
-        constexpr std::uint64_t a2 = a1 * a1, c2 = a1 * c1 + c1;
-        constexpr std::uint64_t a4 = a2 * a2, c4 = a2 * c2 + c2;
-        std::size_t i = 0;
-        if (n >= 4) {
-            std::uint64_t s1 = a1 * state_ + c1;
-            std::uint64_t s2 = a2 * state_ + c2;
-            std::uint64_t s3 = a1 * s2 + c1;
-            std::uint64_t s4 = a4 * state_ + c4;
-            for (; i + 4 <= n; i += 4) {
-                out[i] = DrawByte(s1);
-                out[i + 1] = DrawByte(s2);
-                out[i + 2] = DrawByte(s3);
-                out[i + 3] = DrawByte(s4);
-                state_ = s4;
-                s1 = a4 * s1 + c4;
-                s2 = a4 * s2 + c4;
-                s3 = a4 * s3 + c4;
-                s4 = a4 * s4 + c4;
-            }
-        }
-        for (; i < n; ++i) {
-            state_ = state_ * kMultiplier + kIncrement;
-            out[i] = DrawByte(state_);
-        }
-    }
+    void DrawBytes(std::uint8_t* out, std::size_t n) { Lanes(out, n, DrawByte); }
 
     // The least byte of DrawBytes for a draw of t or more (0 <= t <= 99).
     static constexpr unsigned ByteFrom(int t) { return 256u * static_cast<unsigned>(t) / 100u; }
@@ -109,6 +57,37 @@ private:
     static std::uint8_t Value100(std::uint64_t state) {
         // The value Next() gives is never negative: an unsigned remainder is the same and cheaper.
         return static_cast<std::uint8_t>(static_cast<std::uint32_t>(state >> 33) % 100u);
+    }
+
+    // n steps of the generator, each state handed to form. Worked out in four interleaved lanes
+    // (each lane four steps on), so that long runs do not wait on one multiplication after another.
+    template <typename Form>
+    void Lanes(std::uint8_t* out, std::size_t n, Form form) {
+        constexpr std::uint64_t a1 = kMultiplier, c1 = kIncrement;
+        constexpr std::uint64_t a2 = a1 * a1, c2 = a1 * c1 + c1;
+        constexpr std::uint64_t a4 = a2 * a2, c4 = a2 * c2 + c2;
+        std::size_t i = 0;
+        if (n >= 4) {
+            std::uint64_t s1 = a1 * state_ + c1;
+            std::uint64_t s2 = a2 * state_ + c2;
+            std::uint64_t s3 = a1 * s2 + c1;
+            std::uint64_t s4 = a4 * state_ + c4;
+            for (; i + 4 <= n; i += 4) {
+                out[i] = form(s1);
+                out[i + 1] = form(s2);
+                out[i + 2] = form(s3);
+                out[i + 3] = form(s4);
+                state_ = s4;
+                s1 = a4 * s1 + c4;
+                s2 = a4 * s2 + c4;
+                s3 = a4 * s3 + c4;
+                s4 = a4 * s4 + c4;
+            }
+        }
+        for (; i < n; ++i) {
+            state_ = state_ * kMultiplier + kIncrement;
+            out[i] = form(state_);
+        }
     }
 
     std::uint64_t state_ = 0;
