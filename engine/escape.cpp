@@ -158,6 +158,21 @@ std::size_t CountDrawn(const unsigned char* p, std::size_t n, bool skip128Flag) 
     return n - notDrawn;
 }
 
+// place(byte) for each of the n bytes, four to a turn so the loop's own cost is shared.
+template <typename Place>
+void PlaceEach(const unsigned char* p, std::size_t n, Place& place) {
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        place(p[i]);
+        place(p[i + 1]);
+        place(p[i + 2]);
+        place(p[i + 3]);
+    }
+    for (; i < n; ++i) {
+        place(p[i]);
+    }
+}
+
 }  // namespace
 
 void WriteEscapedBytes(std::string_view bytes, ByteWriter& output, bool skip128Flag) {
@@ -181,16 +196,7 @@ void WriteEscapedBytes(std::string_view bytes, ByteWriter& output, bool skip128F
             std::memcpy(dst, form.data(), 4);
             dst += form[3];
         };
-        std::size_t i = 0;
-        for (; i + 4 <= n; i += 4) {
-            place(p[i]);
-            place(p[i + 1]);
-            place(p[i + 2]);
-            place(p[i + 3]);
-        }
-        for (; i < n; ++i) {
-            place(p[i]);
-        }
+        PlaceEach(p, n, place);
         output.Commit(static_cast<std::size_t>(dst - start));
         p += n;
         left -= n;
@@ -222,16 +228,7 @@ void WriteUnescapeScriptBytes(std::string_view bytes, ByteWriter& output, bool s
             std::memcpy(dst, "'+'", 4);  // its three bytes kept only with a split
             dst += 3 * split;
         };
-        std::size_t i = 0;
-        for (; i + 4 <= n; i += 4) {
-            place(p[i]);
-            place(p[i + 1]);
-            place(p[i + 2]);
-            place(p[i + 3]);
-        }
-        for (; i < n; ++i) {
-            place(p[i]);
-        }
+        PlaceEach(p, n, place);
         output.Commit(static_cast<std::size_t>(dst - start));
         p += n;
         left -= n;
