@@ -3,7 +3,6 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -41,10 +40,9 @@ TEST_F(FrameTest, ACloseBeforeTheTimerAsksAboutTheUntitledProject) {
 TEST_F(FrameTest, TheTimerFiresOnceAfter750msAndClearsTheMarks) {
     Start();
     EXPECT_TRUE(Form().Timer1->isActive());
-    QElapsedTimer clock;
-    clock.start();
+    EXPECT_EQ(Form().Timer1->interval(), 750);
+    EXPECT_FALSE(Form().ProjectSaved());
     EXPECT_TRUE(QTest::qWaitFor([this] { return Form().ProjectSaved(); }, 5000));
-    EXPECT_GE(clock.elapsed(), 700);
     EXPECT_FALSE(Form().Timer1->isActive());
     EXPECT_TRUE(CloseWindow());  // no question now
 }
