@@ -1,0 +1,156 @@
+#include "app/protectionOptions.h"
+
+#include <cstdio>
+#include <memory>
+#include <optional>
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QRadioButton>
+
+#include "app/mainForm.h"
+#include "app/stringGrid.h"
+#include "localisation/text_lookup.h"
+#include "platform/code_page.h"
+#include "platform/error.h"
+#include "platform/str_to_int.h"
+
+namespace veil::app {
+
+using localisation::LocalizedText;
+
+namespace {
+
+struct GridFault {
+    int row = 0;
+    std::string text;
+};
+
+GridFault FindTagTableFault(const TStringGrid& grid) {
+    for (int r = 1; r <= grid.LastDataRow() && !grid.Cell(0, r).empty(); ++r) {
+        const std::string number = std::to_string(r);
+        if (r > kMaxGridTagPairs) {
+            return {r,
+                    LocalizedText("msg", "tagsmany",
+                                  "There are more than 18 pairs of tags to skip. The first "
+                                  "pair too many is in row") +
+                        " " + number + ".\n\n" +
+                        LocalizedText("msg", "tagsdel", "Delete the pairs that you do not need.")};
+        }
+        if (grid.Cell(0, r).size() > kMaxTagLength || grid.Cell(1, r).size() > kMaxTagLength) {
+            return {r, LocalizedText("msg", "tagslong",
+                                     "A tag to skip is longer than 19 characters, in row") +
+                           " " + number + ".\n\n" +
+                           LocalizedText("msg", "tagscut",
+                                         "Please shorten it: a tag cut short would leave more of "
+                                         "the page unprotected than you asked for.")};
+        }
+    }
+    return {};
+}
+
+std::optional<std::string> TextOption(const QCheckBox* box, const QLineEdit* edit) {
+    if (!box->isChecked()) {
+        return std::nullopt;
+    }
+    return platform::FromScreen(edit->text());
+}
+
+}  // namespace
+
+std::string TagTableFault(const TStringGrid& grid) {
+    return FindTagTableFault(grid).text;
+}
+
+int TagTableFaultRow(const TStringGrid& grid) {
+    return FindTagTableFault(grid).row;
+}
+
+engine::TagPairTable BuildTagPairTable(const TStringGrid& grid) {
+    const GridFault fault = FindTagTableFault(grid);
+    if (fault.row != 0) {
+        throw platform::Error(fault.text);
+    }
+    engine::TagPairTable table = engine::DefaultTagPairTable();
+    for (int r = 1; r <= kMaxGridTagPairs && !grid.Cell(0, r).empty(); ++r) {
+        table[static_cast<std::size_t>(r) + 1].Set(grid.Cell(0, r), grid.Cell(1, r));
+    }
+    return table;
+}
+
+engine::TagPairTable BuildTagPairTable(const TmainForm& form) {
+    return BuildTagPairTable(*form.tagsList);
+}
+
+engine::ProtectionOptions CollectProtectionOptions(const TmainForm& form,
+                                                   const engine::TagPairTable& tagPairs) {
+    engine::ProtectionOptions o;
+    o.copyText = TextOption(form.check_Copy, form.edit_Copy);
+    o.disCache = form.check_DisCache->isChecked();
+    o.expired = form.check_Expired->isChecked();
+    o.disRobots = form.check_DisRobots->isChecked();
+    o.revisit = form.check_Revisit->isChecked();
+    o.killFrames = form.check_KillFrames->isChecked();
+    o.sign = form.check_sign->isChecked();
+    o.rMouseText = TextOption(form.check_DisRMouse, form.edit_RMouse);
+    o.disOffUrl = TextOption(form.check_DisOff, form.edit_DisOff);
+    if (form.radio_emailsonly->isChecked()) {
+        o.crType = engine::CryptType::ctEmailLinks;
+    } else if (form.radio_hrefs->isChecked()) {
+        o.crType = engine::CryptType::ctAllLinks;
+    } else {
+        o.crType = engine::CryptType::ctWholePage;
+    }
+    o.crHead = form.check_encHEAD->isChecked();
+    o.skip128 = form.check_skip128->isChecked();
+    o.ie6ImageToolbar = form.check_IE6IT->isChecked();
+    o.disSelect = form.check_disSelect->isChecked();
+    o.emptyLinesText = TextOption(form.check_200, form.edit_200);
+    o.tagPairs = tagPairs;
+    o.stBarText = TextOption(form.check_status, form.edit_status);
+    o.stBarWidth = platform::StrToInt(platform::FromScreen(form.edit_width->text()));
+    o.stBarSpeed = form.check_scr->isChecked()
+                       ? platform::StrToInt(platform::FromScreen(form.edit_speed->text()))
+                       : 0;
+    o.disPrint = form.check_disPrint->isChecked();
+    return o;
+}
+
+bool IsAlreadyProtected(const std::string& path) {
+    constexpr std::size_t kLookAt = 512;
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
+                                                         &std::fclose);
+    if (file == nullptr) {
+        return false;
+    }
+    std::string text;
+    text.reserve(kLookAt);
+    char chunk[kLookAt];
+    bool ended = false;
+    while (!ended && text.size() < kLookAt) {
+        // Never more bytes than characters still wanted: a carriage return only makes the next
+        // read shorter.
+        const std::size_t got = std::fread(chunk, 1, kLookAt - text.size(), file.get());
+        if (got == 0) {
+            break;
+        }
+        for (std::size_t i = 0; i < got; ++i) {
+            if (chunk[i] == '\r') {
+                continue;
+            }
+            if (chunk[i] == 26) {
+                ended = true;
+                break;
+            }
+            text.push_back(chunk[i]);
+        }
+    }
+    // The text counts up to its first zero byte.
+    const std::size_t zero = text.find('\0');
+    if (zero != std::string::npos) {
+        text.resize(zero);
+    }
+    return text.find(engine::kProtectedMarker) != std::string::npos;
+}
+
+}  // namespace veil::app
