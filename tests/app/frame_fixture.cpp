@@ -24,6 +24,7 @@ void FrameTest::SetUp() {
     ASSERT_TRUE(folder_.isValid());
     platform::SetProgramFolder(Folder());
     platform::SetMessageBoxes(&boxes_);
+    platform::SetFileDialogs(&dialogs_);
     platform::SetProcessStarter(&starter_);
     const char* path = std::getenv("PATH");
     savedPath_ = path != nullptr ? path : "";
@@ -42,7 +43,9 @@ void FrameTest::TearDown() {
     app_.reset();
     QApplication::processEvents();
     boxes_.Verify();
+    dialogs_.Verify();
     platform::SetMessageBoxes(nullptr);
+    platform::SetFileDialogs(nullptr);
     platform::SetProcessStarter(nullptr);
     platform::SetProgramFolder("");
     platform::SetApplicationTitle(kApplicationTitle);

@@ -14,14 +14,15 @@
 
 #include "app/application.h"
 #include "app/mainForm.h"
+#include "platform/file_dialogs.h"
 #include "platform/message_boxes.h"
 #include "platform/process.h"
 
 namespace veil::app::testing {
 
-// Each test owns its world: a temporary program folder, answering message boxes, a process
-// starter that records and starts nothing, and a search path that holds one browser,
-// "xdg-open", in the temporary folder.
+// Each test owns its world: a temporary program folder, answering message boxes and file
+// pickers, a process starter that records and starts nothing, and a search path that holds one
+// browser, "xdg-open", in the temporary folder.
 class FrameTest : public ::testing::Test {
   protected:
     void SetUp() override;
@@ -69,6 +70,7 @@ class FrameTest : public ::testing::Test {
     void RunModal(const std::function<void()>& open, const std::function<void(QWidget&)>& act);
 
     platform::AnsweringMessageBoxes boxes_;
+    platform::AnsweringFileDialogs dialogs_;
     platform::RecordingProcessStarter starter_;
 
   private:
