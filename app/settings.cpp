@@ -36,7 +36,8 @@ std::string TagKey(const char* prefix, int row) {
 }
 
 void TmainForm::ReadSettings() {
-    const platform::IniFile ini(localisation::SettingsFilePath());
+    // Read once: every key below comes from the same state of the file.
+    const platform::IniSnapshot ini(localisation::SettingsFilePath());
     // Every control takes its value from the file or from the read default; each one that changes
     // runs its change handler. The field useNPW is read among them; reading it touches no control,
     // so its place in the order makes no difference.

@@ -1,11 +1,13 @@
 // Time of loading a project file of many entries through the INI layer.
 //
-//   project_load_bench [--entries 10000] [--repeat 3] [--dir FOLDER]
+//   project_load_bench [--entries 10000] [--repeat 3] [--dir FOLDER] [--key-by-key 1]
 //
 // Writes a project file the way a save does ([Common] options, 42 tags to skip, [Files] with
 // Count and the entries) and reads it back key by key the way a project load does: ver, the
 // folders, 25 options, 42 tag cells, Count and every entry. Each way of reading is timed on a file
-// written a moment ago and on one that has settled (older than a few seconds), best of --repeat.
+// written a moment ago and on one that has settled (older than a few seconds), best of --repeat:
+// from one IniSnapshot (what a load uses), and with --key-by-key 1 also through plain IniFile
+// reads, each of which reads the whole file again (slow for large files: that is the point).
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -22,13 +24,14 @@
 namespace {
 
 using veil::platform::IniFile;
+using veil::platform::IniSnapshot;
 using Clock = std::chrono::steady_clock;
 
-const char* const kOptionKeys[] = {
-    "CrType", "CrHEAD",  "DisCache", "DisRobots", "Revisit",  "Expired", "DisRMouse",
-    "RMouseStr", "DisOff", "DisOffStr", "Copy",   "CopyStr",  "is200",   "200",
-    "KillFrames", "sign", "skip128",  "IE6IT",    "disSel",   "disPrint", "stbar",
-    "stbarScr", "stbarText", "stbarWidth", "stbarSpeed"};
+const char* const kOptionKeys[] = {"CrType",  "CrHEAD",    "DisCache",  "DisRobots",  "Revisit",
+                                   "Expired", "DisRMouse", "RMouseStr", "DisOff",     "DisOffStr",
+                                   "Copy",    "CopyStr",   "is200",     "200",        "KillFrames",
+                                   "sign",    "skip128",   "IE6IT",     "disSel",     "disPrint",
+                                   "stbar",   "stbarScr",  "stbarText", "stbarWidth", "stbarSpeed"};
 
 void WriteProject(const std::string& path, int entries) {
     std::filesystem::remove(path);
@@ -45,8 +48,9 @@ void WriteProject(const std::string& path, int entries) {
     }
     ini.WriteInteger("Files", "Count", entries);
     for (int i = 0; i < entries; ++i) {
-        ini.WriteString("Files", std::to_string(i),
-                        "section" + std::to_string(i % 37) + "/page-" + std::to_string(i) + ".html");
+        ini.WriteString(
+            "Files", std::to_string(i),
+            "section" + std::to_string(i % 37) + "/page-" + std::to_string(i) + ".html");
     }
     ini.CommitBatch();
 }
@@ -85,12 +89,15 @@ double BestSeconds(int repeat, const std::function<std::size_t()>& run, std::siz
 int main(int argc, char** argv) {
     int entries = 10000;
     int repeat = 3;
+    bool keyByKey = false;
     std::string dir = std::filesystem::temp_directory_path().string();
     for (int i = 1; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--entries") == 0)
             entries = std::atoi(argv[i + 1]);
         else if (std::strcmp(argv[i], "--repeat") == 0)
             repeat = std::atoi(argv[i + 1]);
+        else if (std::strcmp(argv[i], "--key-by-key") == 0)
+            keyByKey = std::atoi(argv[i + 1]) != 0;
         else if (std::strcmp(argv[i], "--dir") == 0)
             dir = argv[i + 1];
     }
@@ -106,8 +113,14 @@ int main(int argc, char** argv) {
             WriteProject(path, entries);
         }
         std::size_t check = 0;
-        const double perKey = BestSeconds(repeat, [&] { return LoadAll(IniFile(path)); }, check);
-        std::printf("%-13s  IniFile, key by key:  %9.4f s  (check %zu)\n", age, perKey, check);
+        const double snapshot = BestSeconds(
+            repeat, [&] { return LoadAll(IniSnapshot(path)); }, check);
+        std::printf("%-13s  one IniSnapshot:      %9.4f s  (check %zu)\n", age, snapshot, check);
+        if (keyByKey) {
+            const double perKey = BestSeconds(
+                repeat, [&] { return LoadAll(IniFile(path)); }, check);
+            std::printf("%-13s  IniFile, key by key:  %9.4f s  (check %zu)\n", age, perKey, check);
+        }
     }
     std::filesystem::remove(path);
     return 0;

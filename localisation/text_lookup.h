@@ -19,7 +19,8 @@ std::string CurrentLanguage();
 
 // The language file of a language: the program folder + "Lang/" + language + ".lng".
 std::string LanguageFilePath(const std::string& language);
-// That file, for reading only (the system never writes a language file).
+// That file, for reading only (the system never writes a language file). Each read reads it
+// afresh; a window that localises many controls at once reads them from one Snapshot().
 platform::IniFile LanguageFile(const std::string& language);
 
 // The text of key in section of the chosen language file, with the line-break mark expanded; the

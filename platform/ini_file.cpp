@@ -1,9 +1,7 @@
 #include "platform/ini_file.h"
 
 #include <cerrno>
-#include <ctime>
 #include <filesystem>
-#include <mutex>
 #include <unordered_map>
 
 #include <fcntl.h>
@@ -230,69 +228,21 @@ Document Parse(const std::string& bytes) {
     return doc;
 }
 
-struct Signature {
-    bool exists = false;
-    dev_t dev = 0;
-    ino_t ino = 0;
-    off_t size = 0;
-    long long mtimeNs = 0;
-    long long ctimeNs = 0;
-    bool operator==(const Signature&) const = default;
-};
-
-Signature StatSignature(const std::string& path) {
-    struct stat st {};
-    Signature sig;
-    if (::stat(path.c_str(), &st) != 0)
-        return sig;
-    sig.exists = true;
-    sig.dev = st.st_dev;
-    sig.ino = st.st_ino;
-    sig.size = st.st_size;
-    sig.mtimeNs = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
-    sig.ctimeNs = static_cast<long long>(st.st_ctim.tv_sec) * 1000000000LL + st.st_ctim.tv_nsec;
-    return sig;
-}
-
-// Parsed files, so that reading a project of thousands of keys parses it once. An entry is used
-// without looking at the bytes only while the file still has the inode, size and times it had
-// when it was read, and only when its last change then lay more than two seconds back: file times
-// move in coarse steps (two seconds on some file systems), so a file changed a moment ago could
-// change again without its times showing it. Such a file is read again at every lookup and its
-// bytes compared, so every read still sees the file as it is now.
-constexpr long long kSettledNs = 2000000000LL;
-
-long long NowNs() {
-    timespec now{};
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    return static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
-}
-
-struct CacheEntry {
-    Signature sig;
-    std::string bytes;
-    std::shared_ptr<const Document> doc;
-    bool trusted = false;
-};
-
-std::mutex& CacheMutex() {
-    static std::mutex m;
-    return m;
-}
-
-std::unordered_map<std::string, CacheEntry>& Cache() {
-    static std::unordered_map<std::string, CacheEntry> cache;
-    return cache;
-}
-
 // The whole file; false when it is no regular file or cannot be read.
+// Opened without blocking, so that a FIFO or a device in the file's place never holds the
+// program up; only a regular file is read. errno is ENOENT when nothing is there.
 bool ReadAll(const std::string& path, std::string& out) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    out.clear();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         return false;
     struct stat st {};
     bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    out.clear();
+    if (!ok) {
+        ::close(fd);
+        errno = EINVAL;
+        return false;
+    }
     char buffer[65536];
     while (ok) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
@@ -304,7 +254,9 @@ bool ReadAll(const std::string& path, std::string& out) {
         }
         out.append(buffer, static_cast<std::size_t>(n));
     }
+    const int readErrno = errno;
     ::close(fd);
+    errno = ok ? 0 : (readErrno == ENOENT ? EIO : readErrno);
     return ok;
 }
 
@@ -314,53 +266,17 @@ std::shared_ptr<const Document> Empty() {
 }
 
 // The file as it is now; a file that is missing or cannot be read reads like an empty one.
-// *readable is false when the file exists but could not be read.
+// *readable is false when something stands at the path but could not be read as a file.
 std::shared_ptr<const Document> Load(const std::string& path, bool* readable = nullptr) {
     if (readable != nullptr)
         *readable = true;
-    const Signature sig = StatSignature(path);
-    std::lock_guard lock(CacheMutex());
-    auto& cache = Cache();
-    if (!sig.exists) {
-        cache.erase(path);
-        return Empty();
-    }
-    auto it = cache.find(path);
-    if (it != cache.end() && it->second.trusted && it->second.sig == sig)
-        return it->second.doc;
-
-    const long long readAt = NowNs();
     std::string bytes;
     if (!ReadAll(path, bytes)) {
         if (readable != nullptr)
-            *readable = false;
-        cache.erase(path);
+            *readable = errno == ENOENT;
         return Empty();
     }
-    if (!(StatSignature(path) == sig)) {  // changed while it was read: keep nothing
-        cache.erase(path);
-        return std::make_shared<const Document>(Parse(bytes));
-    }
-    const bool trusted = readAt - sig.ctimeNs > kSettledNs;
-    if (it != cache.end() && it->second.bytes == bytes) {
-        it->second.sig = sig;
-        it->second.trusted = trusted;
-        return it->second.doc;
-    }
-    auto doc = std::make_shared<const Document>(Parse(bytes));
-    cache[path] = CacheEntry{sig, std::move(bytes), doc, trusted};
-    return doc;
-}
-
-// After a write of ours: the bytes are known; they are compared again until the file settles.
-void Remember(const std::string& path, std::string bytes, std::shared_ptr<const Document> doc) {
-    const Signature sig = StatSignature(path);
-    std::lock_guard lock(CacheMutex());
-    if (sig.exists) {
-        Cache()[path] = CacheEntry{sig, std::move(bytes), std::move(doc), false};
-    } else {
-        Cache().erase(path);
-    }
+    return std::make_shared<const Document>(Parse(bytes));
 }
 
 std::string AbsolutePath(const std::string& path) {
@@ -458,51 +374,45 @@ IniFile& IniFile::operator=(const IniFile& other) {
     return *this;
 }
 
+IniSnapshot IniFile::Snapshot() const {
+    if (pending_)
+        return IniSnapshot(path_, std::make_shared<const Document>(*pending_));
+    return IniSnapshot(path_);
+}
+
+// A plain read: the batch's content, or the file read afresh; nothing is copied or kept.
+IniSnapshot IniFile::Reader() const {
+    return pending_ ? IniSnapshot(path_, pending_) : IniSnapshot(path_);
+}
+
 std::string IniFile::ReadString(const std::string& section, const std::string& key,
                                 const std::string& def) const {
-    const auto doc = pending_ ? pending_ : Load(path_);
-    if (const Line* entry = doc->FindEntry(section, key))
-        return entry->value;
-    return Cut(TrimRight(def));
+    return Reader().ReadString(section, key, def);
 }
 
 std::int32_t IniFile::ReadInteger(const std::string& section, const std::string& key,
                                   std::int32_t def) const {
-    return TryStrToInt(ReadString(section, key, "")).value_or(def);
+    return Reader().ReadInteger(section, key, def);
 }
 
 bool IniFile::ReadBool(const std::string& section, const std::string& key, bool def) const {
-    return ReadInteger(section, key, def ? 1 : 0) != 0;
+    return Reader().ReadBool(section, key, def);
 }
 
 bool IniFile::SectionExists(const std::string& section) const {
-    const auto doc = pending_ ? pending_ : Load(path_);
-    return doc->Find(section) != nullptr;
+    return Reader().SectionExists(section);
 }
 
 bool IniFile::ValueExists(const std::string& section, const std::string& key) const {
-    const auto doc = pending_ ? pending_ : Load(path_);
-    return doc->FindEntry(section, key) != nullptr;
+    return Reader().ValueExists(section, key);
 }
 
 std::vector<std::string> IniFile::ReadSections() const {
-    const auto doc = pending_ ? pending_ : Load(path_);
-    std::vector<std::string> names;
-    for (const Section& s : doc->sections) {
-        if (s.counts)
-            names.push_back(s.header.name);
-    }
-    return names;
+    return Reader().ReadSections();
 }
 
 std::vector<std::string> IniFile::ReadSection(const std::string& section) const {
-    const auto doc = pending_ ? pending_ : Load(path_);
-    std::vector<std::string> keys;
-    if (const Section* s = doc->Find(section)) {
-        for (std::size_t line : s->order)
-            keys.push_back(s->body[line].name);
-    }
-    return keys;
+    return Reader().ReadSection(section);
 }
 
 void IniFile::WriteString(const std::string& section, const std::string& key,
@@ -526,7 +436,6 @@ void IniFile::WriteString(const std::string& section, const std::string& key,
     std::string bytes = doc->Serialise();
     if (!ReplaceFile(path_, bytes))
         FailWrite(path_);
-    Remember(path_, std::move(bytes), std::move(doc));
 }
 
 void IniFile::WriteInteger(const std::string& section, const std::string& key, std::int32_t value) {
@@ -557,11 +466,57 @@ void IniFile::CommitBatch() {
     std::string bytes = doc->Serialise();
     if (!ReplaceFile(path_, bytes))
         FailWrite(path_);
-    Remember(path_, std::move(bytes), std::move(doc));
 }
 
 void IniFile::DiscardBatch() {
     pending_.reset();
+}
+
+IniSnapshot::IniSnapshot(const std::string& path) : path_(path), doc_(Load(path)) {}
+
+IniSnapshot::IniSnapshot(std::string path, std::shared_ptr<const IniFile::Document> doc)
+    : path_(std::move(path)), doc_(std::move(doc)) {}
+
+std::string IniSnapshot::ReadString(const std::string& section, const std::string& key,
+                                    const std::string& def) const {
+    if (const Line* entry = doc_->FindEntry(section, key))
+        return entry->value;
+    return Cut(TrimRight(def));
+}
+
+std::int32_t IniSnapshot::ReadInteger(const std::string& section, const std::string& key,
+                                      std::int32_t def) const {
+    return TryStrToInt(ReadString(section, key, "")).value_or(def);
+}
+
+bool IniSnapshot::ReadBool(const std::string& section, const std::string& key, bool def) const {
+    return ReadInteger(section, key, def ? 1 : 0) != 0;
+}
+
+bool IniSnapshot::SectionExists(const std::string& section) const {
+    return doc_->Find(section) != nullptr;
+}
+
+bool IniSnapshot::ValueExists(const std::string& section, const std::string& key) const {
+    return doc_->FindEntry(section, key) != nullptr;
+}
+
+std::vector<std::string> IniSnapshot::ReadSections() const {
+    std::vector<std::string> names;
+    for (const Section& s : doc_->sections) {
+        if (s.counts)
+            names.push_back(s.header.name);
+    }
+    return names;
+}
+
+std::vector<std::string> IniSnapshot::ReadSection(const std::string& section) const {
+    std::vector<std::string> keys;
+    if (const Section* s = doc_->Find(section)) {
+        for (std::size_t line : s->order)
+            keys.push_back(s->body[line].name);
+    }
+    return keys;
 }
 
 }  // namespace veil::platform

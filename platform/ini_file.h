@@ -7,6 +7,8 @@
 
 namespace veil::platform {
 
+class IniSnapshot;
+
 // An INI text file (settings, project and language files), read and written key by key.
 //
 // Reading:
@@ -19,8 +21,9 @@ namespace veil::platform {
 // - lines may end in CR LF or LF; blank lines, a leading UTF-8 byte-order mark, comment lines
 //   (first non-blank ";") and lines that are neither a section header nor key=value are ignored;
 //   where a section or key occurs twice, the first one counts.
-// Every read sees the file as it is on disk at that moment: a parsed file is reused only while
-// its inode, size and times are unchanged and its last change lies more than two seconds back.
+// Every read of an IniFile reads the file afresh, so it sees the file as it is on disk at that
+// moment; nothing is kept between reads. A caller that reads many keys at once (a project load,
+// the settings read at start-up) takes an IniSnapshot instead and reads from it.
 //
 // Writing:
 // - each Write goes to the file at once; the file is replaced as a whole (new file beside it,
@@ -66,6 +69,9 @@ class IniFile {
     // Key names of one section in file order, as spelled in the file.
     std::vector<std::string> ReadSection(const std::string& section) const;
 
+    // The file as it is now (during a batch: the batch's content), read once for many reads.
+    IniSnapshot Snapshot() const;
+
     void WriteString(const std::string& section, const std::string& key, const std::string& value);
     void WriteInteger(const std::string& section, const std::string& key, std::int32_t value);
     void WriteBool(const std::string& section, const std::string& key, bool value);
@@ -83,8 +89,41 @@ class IniFile {
     struct Document;
 
   private:
+    IniSnapshot Reader() const;
+
     std::string path_;
     std::shared_ptr<Document> pending_;
+};
+
+// An INI file as it stood when it was read: the file is read and parsed once, and every read
+// below answers from that copy under the same reading rules as IniFile's reads. Meant for one
+// caller's batch of reads that belong together (a project load, the settings read at start-up):
+// thousands of keys cost one reading of the file, and all of them come from the same state of the
+// file. It never sees later changes; take a new one for that. It is a value: copies share the
+// parsed content, which nothing changes.
+class IniSnapshot {
+  public:
+    // Reads the file now; a file that is missing or cannot be read gives an empty snapshot.
+    explicit IniSnapshot(const std::string& path);
+
+    const std::string& FileName() const { return path_; }
+
+    std::string ReadString(const std::string& section, const std::string& key,
+                           const std::string& def) const;
+    std::int32_t ReadInteger(const std::string& section, const std::string& key,
+                             std::int32_t def) const;
+    bool ReadBool(const std::string& section, const std::string& key, bool def) const;
+    bool SectionExists(const std::string& section) const;
+    bool ValueExists(const std::string& section, const std::string& key) const;
+    std::vector<std::string> ReadSections() const;
+    std::vector<std::string> ReadSection(const std::string& section) const;
+
+  private:
+    friend class IniFile;
+    IniSnapshot(std::string path, std::shared_ptr<const IniFile::Document> doc);
+
+    std::string path_;
+    std::shared_ptr<const IniFile::Document> doc_;
 };
 
 }  // namespace veil::platform

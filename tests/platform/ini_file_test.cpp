@@ -293,6 +293,48 @@ TEST(IniFile, ReadSeesAChangeMadeByAnotherWriter) {
     EXPECT_EQ(ini.ReadString("main", "lang", ""), "cccc");
 }
 
+TEST(IniSnapshot, AnswersFromTheFileAsItWasWhenTaken) {
+    TempFolder folder;
+    const std::string path = folder / "site.qvmp";
+    WriteBytes(path, "[Common]\r\nver=1\r\nCrType=0x2\r\n[Files]\r\nCount=1\r\n0=a.htm\r\n");
+    const IniSnapshot snapshot(path);
+    WriteBytes(path, "[Common]\r\nver=2\r\n");
+    EXPECT_EQ(snapshot.FileName(), path);
+    EXPECT_EQ(snapshot.ReadString("common", "VER", "x"), "1");
+    EXPECT_EQ(snapshot.ReadInteger("Common", "CrType", 0), 2);
+    EXPECT_TRUE(snapshot.ReadBool("Common", "CrType", false));
+    EXPECT_EQ(snapshot.ReadString("Files", "0", ""), "a.htm");
+    EXPECT_EQ(snapshot.ReadString("Files", "1", " none "), " none");
+    EXPECT_TRUE(snapshot.SectionExists("files"));
+    EXPECT_TRUE(snapshot.ValueExists("FILES", "count"));
+    EXPECT_EQ(snapshot.ReadSections(), (std::vector<std::string>{"Common", "Files"}));
+    EXPECT_EQ(snapshot.ReadSection("Files"), (std::vector<std::string>{"Count", "0"}));
+    // A plain read and a new snapshot see the file as it is now.
+    EXPECT_EQ(IniFile(path).ReadString("Common", "ver", "x"), "2");
+    EXPECT_EQ(IniFile(path).Snapshot().ReadString("Files", "0", "gone"), "gone");
+}
+
+TEST(IniSnapshot, OfAMissingFileGivesDefaults) {
+    TempFolder folder;
+    const IniSnapshot snapshot(folder / "none.ini");
+    EXPECT_EQ(snapshot.ReadString("main", "lang", "x "), "x");
+    EXPECT_EQ(snapshot.ReadInteger("Files", "Count", 0), 0);
+    EXPECT_TRUE(snapshot.ReadSections().empty());
+}
+
+TEST(IniSnapshot, DuringABatchHoldsTheBatchAsItWas) {
+    TempFolder folder;
+    IniFile ini(folder / "a.ini");
+    ini.BeginBatch(true);
+    ini.WriteString("s", "k", "1");
+    const IniSnapshot snapshot = ini.Snapshot();
+    ini.WriteString("s", "k", "2");
+    EXPECT_EQ(snapshot.ReadString("s", "k", ""), "1");
+    EXPECT_EQ(ini.ReadString("s", "k", ""), "2");
+    ini.DiscardBatch();
+    EXPECT_EQ(snapshot.ReadString("s", "k", ""), "1");
+}
+
 TEST(IniFile, WriteKeepsWhatAnotherWriterAddedMeanwhile) {
     TempFolder folder;
     const std::string path = folder / "a.ini";
