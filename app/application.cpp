@@ -3,7 +3,9 @@
 #include <QApplication>
 #include <QTimer>
 
+#include "app/alreadyProtected.h"
 #include "app/mainForm.h"
+#include "app/pp_select.h"
 #include "platform/error_box.h"
 
 namespace veil::app {
@@ -14,16 +16,22 @@ Application::Application(std::vector<std::string> arguments) : arguments_(std::m
 
 Application::~Application() {
     // The windows go in reverse order of creation.
+    ppForm_.reset();
+    reprForm_.reset();
     mainForm_.reset();
 }
 
 void Application::CreateForms() {
     // 1. The main window; its creation runs FormCreate.
     mainForm_ = std::make_unique<TmainForm>(*this);
-    // 2 to 12 join here in their order as they are built: the about box, the add-folder dialog,
-    // the first-run window, the folder browser, the new-project wizard, the re-protection prompt,
-    // express protection (which handles "-e" and a file on the command line), the quick intro,
-    // the clipboard tool, the password page tool and the password file picker.
+    // 2 to 6 join here in their order as they are built: the about box, the add-folder dialog,
+    // the first-run window, the folder browser, the new-project wizard.
+    // 7. The re-protection prompt.
+    reprForm_ = std::make_unique<TreprForm>();
+    // 8 to 11 join here: express protection (which handles "-e" and a file on the command line),
+    // the quick intro, the clipboard tool, the password page tool.
+    // 12. The password file picker.
+    ppForm_ = std::make_unique<TppForm>();
 }
 
 int Application::Run() {

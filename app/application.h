@@ -8,6 +8,8 @@
 namespace veil::app {
 
 class TmainForm;
+class TppForm;
+class TreprForm;
 
 // The application's title until the project caption first sets it.
 inline constexpr const char* kApplicationTitle = "Quorvane Veilmark PRO";
@@ -47,10 +49,14 @@ class Application {
     std::optional<std::string> ProjectOnCommandLine() const;
 
     TmainForm* mainForm() const { return mainForm_.get(); }
+    TreprForm* reprForm() const { return reprForm_.get(); }
+    TppForm* ppForm() const { return ppForm_.get(); }
 
   private:
     std::vector<std::string> arguments_;
     std::unique_ptr<TmainForm> mainForm_;
+    std::unique_ptr<TreprForm> reprForm_;
+    std::unique_ptr<TppForm> ppForm_;
 };
 
 }  // namespace veil::app

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <string>
+#include <utility>
+
+#include <QLabel>
+#include <QPushButton>
+#include <QString>
+#include <QWidget>
+
+#include "platform/code_page.h"
+#include "platform/error_box.h"
+
+// Small pieces for building the dialogs: a component under its name, a localisable mark, a label
+// or button placed at client pixels, and a click wired through the handler guard.
+namespace veil::app {
+
+// The mark of a control whose caption the language file may replace.
+inline constexpr int kLocalizableTag = 4;
+
+inline void MarkLocalizable(QWidget* widget) {
+    widget->setProperty("tag", kLocalizableTag);
+}
+
+template <class W>
+W* Named(W* widget, const char* name) {
+    widget->setObjectName(QString::fromLatin1(name));
+    return widget;
+}
+
+// A plain-text label at x, y, as large as its text; marked localisable.
+inline QLabel* PlaceLabel(QWidget* parent, const char* name, const char* text, int x, int y) {
+    auto* label = Named(new QLabel(parent), name);
+    label->setTextFormat(Qt::PlainText);
+    label->setText(platform::ToScreen(text));
+    label->move(x, y);
+    label->adjustSize();
+    MarkLocalizable(label);
+    return label;
+}
+
+// A button at x, y of the given size; marked localisable.
+inline QPushButton* PlaceButton(QWidget* parent, const char* name, const char* text, int x, int y,
+                                int width, int height) {
+    auto* button = Named(new QPushButton(platform::ToScreen(text), parent), name);
+    button->setGeometry(x, y, width, height);
+    MarkLocalizable(button);
+    return button;
+}
+
+// Runs handler on a click, inside the guard that keeps errors from the event loop.
+template <class Form>
+void OnClick(QPushButton* button, Form* form, void (Form::*handler)()) {
+    QObject::connect(button, &QPushButton::clicked, form, [form, handler] {
+        platform::Guarded([form, handler] { (form->*handler)(); });
+    });
+}
+
+}  // namespace veil::app
