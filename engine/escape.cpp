@@ -360,6 +360,13 @@ std::string EncodeAsCharRefs(std::string_view text) {
             result.push_back(c);
             inQuotes = false;
             outsideTag = true;
+        } else if (byte == '\r' && (outsideTag || inQuotes)) {
+            // The browser reads a line end of the page, CR LF or a lone CR, as one LF; a reference
+            // to CR would escape that and show as a character of its own (in a <pre>, say).
+            if (i + 1 < text.size() && text[i + 1] == '\n') {
+                continue;
+            }
+            result.append("&#10;");
         } else if (byte < 128 && (outsideTag || inQuotes)) {
             // A reference the fragment already holds stays as it is: written as references of
             // its own letters it would show as "&amp;" instead of "&".

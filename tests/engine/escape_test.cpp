@@ -227,6 +227,12 @@ TEST(EncodeAsCharRefsTest, Examples) {
         {"a & b", "&#97;&#32;&#38;&#32;&#98;"},
         {"&amp", "&#38;&#97;&#109;&#112;"},
         {"&;&#x;", "&#38;&#59;&#38;&#35;&#120;&#59;"},
+        // Line ends as the browser reads them: CR LF and a lone CR are one LF; inside a tag they
+        // stay as they are.
+        {"a\r\nb", "&#97;&#10;&#98;"},
+        {"a\rb\n", "&#97;&#10;&#98;&#10;"},
+        {"\r\r\n", "&#10;&#10;"},
+        {"<p\r\nclass=\"x\r\ny\">", "<p\r\nclass=\"&#120;&#10;&#121;\">"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(EncodeAsCharRefs(c.in), c.out) << c.in;
