@@ -1,11 +1,13 @@
 #include "app/application.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QTimer>
 
 #include "app/alreadyProtected.h"
 #include "app/mainForm.h"
 #include "app/pp_select.h"
+#include "app/protClp.h"
 #include "platform/error_box.h"
 
 namespace veil::app {
@@ -15,8 +17,10 @@ Application::Application(std::vector<std::string> arguments) : arguments_(std::m
 }
 
 Application::~Application() {
+    endTimer_.reset();
     // The windows go in reverse order of creation.
     ppForm_.reset();
+    clpProtForm_.reset();
     reprForm_.reset();
     mainForm_.reset();
 }
@@ -24,12 +28,16 @@ Application::~Application() {
 void Application::CreateForms() {
     // 1. The main window; its creation runs FormCreate.
     mainForm_ = std::make_unique<TmainForm>(*this);
+    mainForm_->WireToolCommands();
     // 2 to 6 join here in their order as they are built: the about box, the add-folder dialog,
     // the first-run window, the folder browser, the new-project wizard.
     // 7. The re-protection prompt.
     reprForm_ = std::make_unique<TreprForm>();
-    // 8 to 11 join here: express protection (which handles "-e" and a file on the command line),
-    // the quick intro, the clipboard tool, the password page tool.
+    // 8 and 9 join here: express protection (which handles "-e" and a file on the command line)
+    // and the quick intro.
+    // 10. The clipboard tool.
+    clpProtForm_ = std::make_unique<TClpProtForm>();
+    // 11, the password page tool, joins here.
     // 12. The password file picker.
     ppForm_ = std::make_unique<TppForm>();
 }
@@ -39,12 +47,34 @@ int Application::Run() {
         mainForm_->show();
     }
     QApplication::exec();
+    if (endTimer_ != nullptr) {
+        endTimer_->stop();
+    }
     return 0;
 }
 
 void Application::Terminate() {
-    // Queued: when asked before the loop runs, the loop first shows the main window and then ends.
-    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+    terminateRequested_ = true;
+    if (endTimer_ != nullptr) {
+        return;
+    }
+    // One queued end would be lost when a modal window's loop took it before the message loop
+    // started (the loop forgets an end asked for before it runs). So the request stays until the
+    // loop itself has ended: each turn closes a modal window as cancelled, or ends the loop.
+    endTimer_ = std::make_unique<QTimer>();
+    endTimer_->setInterval(0);
+    QObject::connect(endTimer_.get(), &QTimer::timeout, [] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            if (auto* dialog = qobject_cast<QDialog*>(modal)) {
+                dialog->reject();
+            } else {
+                modal->close();
+            }
+            return;
+        }
+        QCoreApplication::exit(0);
+    });
+    endTimer_->start();
 }
 
 bool Application::ExpressOnCommandLine() const {

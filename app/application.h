@@ -5,8 +5,11 @@
 #include <string>
 #include <vector>
 
+class QTimer;
+
 namespace veil::app {
 
+class TClpProtForm;
 class TmainForm;
 class TppForm;
 class TreprForm;
@@ -40,7 +43,11 @@ class Application {
     // the program is asked to end. Returns 0.
     int Run();
     // Asks the message loop to end as soon as it runs; the main window's close steps do not run.
+    // The request is kept until the loop has taken it: a window that opens modally before (the
+    // first show's first-run window or quick intro) closes at once as cancelled, and the loop
+    // that starts after it still ends.
     void Terminate();
+    bool TerminateRequested() const { return terminateRequested_; }
 
     const std::vector<std::string>& Arguments() const { return arguments_; }
     // The first argument counts as "-e" whatever the case of its letters.
@@ -51,12 +58,16 @@ class Application {
     TmainForm* mainForm() const { return mainForm_.get(); }
     TreprForm* reprForm() const { return reprForm_.get(); }
     TppForm* ppForm() const { return ppForm_.get(); }
+    TClpProtForm* ClpProtForm() const { return clpProtForm_.get(); }
 
   private:
     std::vector<std::string> arguments_;
     std::unique_ptr<TmainForm> mainForm_;
     std::unique_ptr<TreprForm> reprForm_;
     std::unique_ptr<TppForm> ppForm_;
+    std::unique_ptr<TClpProtForm> clpProtForm_;
+    bool terminateRequested_ = false;
+    std::unique_ptr<QTimer> endTimer_;
 };
 
 }  // namespace veil::app

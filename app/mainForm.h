@@ -87,6 +87,11 @@ class TmainForm : public QMainWindow {
     void WebSite1Click();
     void mLangHelpClick();
 
+    // --- the side tools (mainFormTools.cpp) ---
+    // Connects the menu commands that open the tools; the application object calls it once.
+    void WireToolCommands();
+    void Clipboardprotect1Click();
+
     // --- the run (Terminate) ---
     void Button14Click();
     // The run tells the window when it starts and ends processing files. A close asked for in

@@ -1,6 +1,9 @@
 // The clipboard tool's encodings, placed in a page: the unescape script shows the fragment, and the
-// character references show the same text and links as the fragment itself.
+// character references show the same text and links as the fragment itself. Each fragment goes
+// through the engine alone and through the tool's window (pasted from the clipboard, lines handed
+// over as CR LF, the result copied back to the clipboard).
 import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
@@ -17,6 +20,7 @@ const FRAGMENTS = [
   ['percent signs, backslashes and quotes', '<p>100% sure \\ "quoted" \'single\' %41</p>'],
   ['entity references', '<p>Fish &amp; chips &lt;3 &#169; <a href="a.html?x=1&amp;y=2">q</a></p>'],
   ['an empty fragment', ''],
+  ['lines ended by CR LF in a preformatted block', '<pre>one\r\n  two\r\n\r\nthree</pre>\r\n<p>end</p>'],
 ];
 
 let browser;
@@ -43,19 +47,34 @@ function pageWith(body) {
   return file;
 }
 
-function encode(encoding, fragment) {
+// The window's own run: the fragment on the clipboard, the window's copy of its result.
+function encodeInWindow(encoding, input, output) {
+  const formTool = process.env.VEIL_CLIP_FORM_TOOL;
+  if (!formTool || !fs.existsSync(formTool)) {
+    throw new Error(`VEIL_CLIP_FORM_TOOL does not name the built veil_clip_form_tool (${formTool}); run through ctest`);
+  }
+  const r = spawnSync(formTool, [encoding, input, output], { encoding: 'latin1' });
+  if (r.error) throw r.error;
+  if (r.status !== 0) {
+    throw new Error(`veil_clip_form_tool ${encoding} ended with ${r.status}: ${r.stderr}`);
+  }
+}
+
+function encode(encoding, fragment, { inWindow = false } = {}) {
   const input = path.join(work, `fragment${n++}.txt`);
   const output = `${input}.${encoding}`;
   fs.writeFileSync(input, fragment);
-  tool([encoding, input, output]);
+  if (inWindow) encodeInWindow(encoding, input, output);
+  else tool([encoding, input, output]);
   return fs.readFileSync(output);
 }
 
 for (const [name, fragment] of FRAGMENTS) {
   describe(name, () => {
-    for (const encoding of ['script', 'charrefs']) {
-      test(encoding === 'script' ? 'unescape script' : 'character references', async () => {
-        const encoded = encode(encoding, fragment);
+    for (const [encoding, inWindow] of [['script', false], ['charrefs', false], ['script', true], ['charrefs', true]]) {
+      const what = encoding === 'script' ? 'unescape script' : 'character references';
+      test(inWindow ? `${what}, from the clipboard tool's window` : what, async () => {
+        const encoded = encode(encoding, fragment, { inWindow });
         if (encoding === 'charrefs' && fragment !== '') {
           // The text no longer stands in plain sight.
           assert.notEqual(encoded.toString('utf8'), fragment);

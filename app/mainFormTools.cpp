@@ -1,0 +1,29 @@
+// The main window's commands that open the side tools: clipboard tool, password page tool and
+// express protection. Each shows its window modally and ignores its result.
+
+#include <QAction>
+
+#include "app/application.h"
+#include "app/mainForm.h"
+#include "app/protClp.h"
+#include "platform/error_box.h"
+
+namespace veil::app {
+
+void TmainForm::WireToolCommands() {
+    const std::pair<QAction*, void (TmainForm::*)()> items[] = {
+        {Clipboardprotect1, &TmainForm::Clipboardprotect1Click},
+    };
+    for (const auto& [item, method] : items) {
+        connect(item, &QAction::triggered, this,
+                [this, method] { platform::Guarded([this, method] { (this->*method)(); }); });
+    }
+}
+
+void TmainForm::Clipboardprotect1Click() {
+    if (TClpProtForm* tool = app_.ClpProtForm()) {
+        tool->exec();
+    }
+}
+
+}  // namespace veil::app
