@@ -11,6 +11,7 @@
 #include <QTextDocument>
 #include <QVBoxLayout>
 
+#include "app/toolParts.h"
 #include "app/linkLabel.h"
 #include "engine/escape.h"
 #include "localisation/text_lookup.h"
@@ -21,24 +22,13 @@
 
 namespace veil::app {
 
+using form::Label;
+using form::Named;
 using localisation::LocalizedText;
 using platform::Guarded;
 using platform::ToScreen;
 
 namespace {
-
-template <class W>
-W* Named(W* widget, const char* name) {
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
-
-QLabel* Label(QWidget* parent, const char* name, const char* text) {
-    auto* label = Named(new QLabel(parent), name);
-    label->setTextFormat(Qt::PlainText);
-    label->setText(ToScreen(text));
-    return label;
-}
 
 LinkLabel* Link(QWidget* parent, const char* name, const char* text) {
     auto* label = Named(new LinkLabel(parent), name);
@@ -87,10 +77,10 @@ void TClpProtForm::BuildForm() {
     lb_copy = Link(this, "lb_copy", "Copy to Clipboard");
     ed_enc = Box(this, "ed_enc");
     lb_enc->setBuddy(ed_enc);
-    bt_Enc = Named(new QPushButton(ToScreen("E&ncrypt"), this), "bt_Enc");
+    bt_Enc = form::Button(this, "bt_Enc", "E&ncrypt");
     bt_Enc->setDefault(true);
-    bt_Close = Named(new QPushButton(ToScreen("&Close"), this), "bt_Close");
-    bt_Help = Named(new QPushButton(ToScreen("&Help"), this), "bt_Help");
+    bt_Close = form::Button(this, "bt_Close", "&Close");
+    bt_Help = form::Button(this, "bt_Help", "&Help");
     tb_type = Named(new QComboBox(this), "tb_type");
     tb_type->setEditable(false);
 
