@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -114,11 +115,25 @@ void TmainForm::WireEvents() {
     connect(Button2, &QPushButton::clicked, this, handler(&TmainForm::Button2Click));
     connect(aboutButton, &QPushButton::clicked, this, handler(&TmainForm::aboutButtonClick));
     connect(Button14, &QPushButton::clicked, this, handler(&TmainForm::Button14Click));
+    connect(Button1, &QPushButton::clicked, this, handler(&TmainForm::Button1Click));
+    const std::pair<QPushButton*, void (TmainForm::*)()> results[] = {
+        {Button7, &TmainForm::Button7Click},   {Button9, &TmainForm::Button9Click},
+        {Button10, &TmainForm::Button10Click}, {Button8, &TmainForm::Button8Click},
+        {Button12, &TmainForm::Button12Click}, {Button15, &TmainForm::Button15Click},
+    };
+    for (const auto& [button, method] : results) {
+        connect(button, &QPushButton::clicked, this, handler(method));
+    }
+    connect(resList, &QListWidget::itemSelectionChanged, this, handler(&TmainForm::resListClick));
+    connect(resList, &QListWidget::itemDoubleClicked, this, handler(&TmainForm::Button7Click));
     connect(Timer1, &QTimer::timeout, this, handler(&TmainForm::Timer1Timer));
 
     const std::pair<QAction*, void (TmainForm::*)()> items[] = {
         {Newproject1, &TmainForm::Newproject1Click},
+        {Encrypt1, &TmainForm::Button1Click},
         {Terminate1, &TmainForm::Button14Click},
+        {Restoreall1, &TmainForm::Button12Click},
+        {Clearresultslist1, &TmainForm::Button15Click},
         {e1, &TmainForm::Button2Click},
         {GotoTabSheet1, &TmainForm::GotoTabSheet1Click},
         {Crypttype1, &TmainForm::Crypttype1Click},
@@ -414,11 +429,7 @@ void TmainForm::mLangHelpClick() {
 }
 
 // ---------------------------------------------------------------------------------------------
-// The run, the project
-
-void TmainForm::Button14Click() {
-    stopRequested = true;
-}
+// The project
 
 void TmainForm::UpdateProjectCaption() {
     const std::string caption = projectName + " - Quorvane Veilmark Pro";

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <QMainWindow>
 
@@ -92,12 +94,43 @@ class TmainForm : public QMainWindow {
     void WireToolCommands();
     void Clipboardprotect1Click();
 
-    // --- the run (Terminate) ---
+    // --- the protection run (mainFormRun.cpp) ---
+    // Encrypt: the checks, then every entry of the file list into the output folder, the
+    // password step, and the Results page.
+    void Button1Click();
+    // Terminate: the run stops after the file it is working on.
     void Button14Click();
     // The run tells the window when it starts and ends processing files. A close asked for in
     // between stops the run and closes the window once the run has ended.
     void SetRunInProgress(bool running);
     bool RunInProgress() const { return runInProgress_; }
+    // The commands that are not available while a run is busy: those that would start a run,
+    // replace the project, change the file list or the options, clear or delete results, or
+    // open the three tools. Terminate, the page commands, Help and closing stay.
+    QList<QObject*> IdleOnlyCommands() const;
+
+    // --- the results list (mainFormResults.cpp) ---
+    void Button7Click();   // View a file
+    void Button9Click();   // View old version
+    void Button10Click();  // Edit
+    void Button8Click();   // Delete
+    void Button12Click();  // Delete all
+    void Button15Click();  // Clear list
+    void resListClick();
+    void UpdateResultButtons();
+    // Appends an entry that a run protected, unless the list holds it already in any letter
+    // case; the entry keeps the output folder and site root of the run that wrote it, so that
+    // Delete removes only what that run wrote.
+    void AddResult(const std::string& entry, const std::string& outputFolder,
+                   const std::string& siteRoot);
+    int ResultCount() const;
+    std::string ResultEntry(int row) const;
+    // The selected row, -1 for none.
+    int SelectedResult() const;
+    void SelectResult(int row);
+    void ClearResults();
+    // The Files page buttons and the count text after a change of the file list.
+    void UpdateFileButtons();
 
     // --- project (the caption; the rest comes with project files and New project) ---
     void UpdateProjectCaption();
@@ -339,6 +372,17 @@ class TmainForm : public QMainWindow {
     void WireEvents();
 
     void WriteSettingsKeys(platform::IniFile& ini);
+
+    // The run's steps (mainFormRun.cpp).
+    bool RunChecksPass(std::string& outputFolder);
+    void FocusOutputFolder();
+    void EnterBusyState(int entries);
+    void LeaveBusyState();
+    void ProtectListedFiles(const std::string& outputFolder, const std::string& siteRoot);
+    void PasswordStep(const std::string& outputFolder);
+    void ShowRunFailure(const std::string& entry);
+    // The enabled state of each idle-only command before the run, given back at its end.
+    std::vector<std::pair<QObject*, bool>> idleStates_;
     void OnFocusChanged(QWidget* old, QWidget* now);
     void SetEditColour(QLineEdit* edit, bool windowColour);
 

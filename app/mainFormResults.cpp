@@ -1,0 +1,223 @@
+// The results list: the files that runs protected since the program started, and the commands
+// that view, edit and delete their protected copies.
+
+#include <filesystem>
+#include <system_error>
+
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+
+#include "app/help.h"
+#include "app/mainForm.h"
+#include "app/textCase.h"
+#include "engine/protect.h"
+#include "localisation/text_lookup.h"
+#include "platform/code_page.h"
+#include "platform/message_boxes.h"
+#include "platform/paths.h"
+#include "platform/process.h"
+
+namespace veil::app {
+
+using localisation::LocalizedText;
+using platform::Boxes;
+using platform::FromScreen;
+
+namespace {
+
+// What each line of the list keeps beside the text it shows.
+constexpr int kEntryRole = Qt::UserRole;
+constexpr int kOutputFolderRole = Qt::UserRole + 1;
+constexpr int kSiteRootRole = Qt::UserRole + 2;
+
+std::string Bytes(const QListWidgetItem* line, int role) {
+    return line->data(role).toByteArray().toStdString();
+}
+
+// The protected copy is the source itself (the output folder was the site root, or leads to it).
+bool SameFile(const std::string& a, const std::string& b) {
+    std::error_code error;
+    return a == b || std::filesystem::equivalent(a, b, error);
+}
+
+}  // namespace
+
+void TmainForm::AddResult(const std::string& entry, const std::string& outputFolder,
+                          const std::string& siteRoot) {
+    for (int row = 0; row < resList->count(); ++row) {
+        QListWidgetItem* line = resList->item(row);
+        const std::string listed = Bytes(line, kEntryRole);
+        if (!EqualWithoutCase(listed, entry)) {
+            continue;
+        }
+        if (listed == entry) {
+            // The same file again: the line now stands for this run's copy.
+            line->setData(kOutputFolderRole, QByteArray::fromStdString(outputFolder));
+            line->setData(kSiteRootRole, QByteArray::fromStdString(siteRoot));
+        }
+        return;
+    }
+    auto* line = new QListWidgetItem(platform::ToScreen(entry), resList);
+    line->setData(kEntryRole, QByteArray::fromStdString(entry));
+    line->setData(kOutputFolderRole, QByteArray::fromStdString(outputFolder));
+    line->setData(kSiteRootRole, QByteArray::fromStdString(siteRoot));
+}
+
+int TmainForm::ResultCount() const {
+    return resList->count();
+}
+
+std::string TmainForm::ResultEntry(int row) const {
+    return Bytes(resList->item(row), kEntryRole);
+}
+
+int TmainForm::SelectedResult() const {
+    const QList<QListWidgetItem*> selected = resList->selectedItems();
+    return selected.isEmpty() ? -1 : resList->row(selected.front());
+}
+
+void TmainForm::SelectResult(int row) {
+    if (row >= 0 && row < resList->count()) {
+        resList->setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
+    } else {
+        resList->clearSelection();
+        resList->setCurrentRow(-1);
+    }
+}
+
+void TmainForm::ClearResults() {
+    resList->clear();
+}
+
+void TmainForm::UpdateResultButtons() {
+    const bool any = resList->count() > 0;
+    const bool selected = any && SelectedResult() >= 0;
+    for (QPushButton* button : {Button7, Button8, Button9, Button12, Button10}) {
+        button->setEnabled(selected);
+    }
+    if (any) {
+        Button12->setEnabled(true);
+    }
+}
+
+void TmainForm::resListClick() {
+    UpdateResultButtons();
+}
+
+void TmainForm::Button7Click() {
+    const int row = SelectedResult();
+    if (row < 0) {
+        return;
+    }
+    LaunchBrowser(platform::JoinPath(FromScreen(edit_FolderToSave->text()), ResultEntry(row)));
+}
+
+void TmainForm::Button9Click() {
+    const int row = SelectedResult();
+    if (row < 0) {
+        return;
+    }
+    // JoinPath does not double the "/" of a site root that is the root itself.
+    const std::string source =
+        platform::JoinPath(FromScreen(edit_SiteRoot->text()), ResultEntry(row));
+    if (!platform::FileExists(source)) {
+        Boxes().ShowMessage(LocalizedText("msg", "orno", "Original file was not found."));
+        return;
+    }
+    LaunchBrowser(source);
+}
+
+void TmainForm::Button10Click() {
+    const int row = SelectedResult();
+    if (row < 0) {
+        return;
+    }
+    const std::string editor = platform::TextEditorProgram();
+    if (editor.empty()) {
+        return;
+    }
+    // The path is one argument, whatever blanks it holds; the editor is not waited for.
+    platform::Processes().Start(
+        editor, {platform::JoinPath(FromScreen(edit_FolderToSave->text()), ResultEntry(row))});
+}
+
+void TmainForm::Button8Click() {
+    const int selected = SelectedResult();
+    const int count = resList->count();
+    int next = selected == count - 1 ? selected - 1 : selected;
+    if (next == -1) {
+        next = 0;
+    }
+    if (count == 0 || selected < 0) {
+        return;
+    }
+    if (!askedDelete &&
+        Boxes().MessageDlg(LocalizedText("msg", "qdelpr",
+                                         "Do you want to delete the protected file (original "
+                                         "will NOT be deleted)?\n\nWarning! - this message is "
+                                         "appeared once!"),
+                           platform::mtConfirmation, platform::mbYesNo) == platform::mrNo) {
+        return;
+    }
+    askedDelete = true;
+    lastDeleteFailed = false;
+    // The folders of the run that wrote the copy, not the edits' texts of now.
+    const QListWidgetItem* line = resList->item(selected);
+    const std::string entry = Bytes(line, kEntryRole);
+    const std::string copy = platform::JoinPath(Bytes(line, kOutputFolderRole), entry);
+    const std::string original = platform::JoinPath(Bytes(line, kSiteRootRole), entry);
+    const auto notDeleted = [this] {
+        Boxes().ShowMessage(LocalizedText("msg", "prnodel", "Protected file was not deleted."));
+        lastDeleteFailed = true;
+    };
+    if (platform::FileExists(copy) && SameFile(copy, original)) {
+        // The run wrote its copy over the original; deleting it would delete the original.
+        Boxes().ShowMessage(LocalizedText("msg", "delisorig",
+                                          "This protected file is the original file itself "
+                                          "(it was protected in its own folder), so it was not "
+                                          "deleted:") +
+                            " \"" + copy + "\"");
+        lastDeleteFailed = true;
+        return;
+    }
+    if (!platform::FileExists(copy) || !platform::DeleteFile(copy)) {
+        notDeleted();
+        return;
+    }
+    delete resList->takeItem(selected);
+    SelectResult(resList->count() > 0 ? next : -1);
+    UpdateResultButtons();
+}
+
+void TmainForm::Button12Click() {
+    if (Boxes().MessageDlg(LocalizedText("msg", "suredelall",
+                                         "Are you sure want to delete all protected files?\n\nPS. "
+                                         "Original files will NOT be deleted"),
+                           platform::mtConfirmation, platform::mbYesNo) == platform::mrNo) {
+        return;
+    }
+    askedDelete = true;
+    SelectResult(0);
+    // Each pass removes an entry or moves the selection on; past the last one nothing is
+    // selected and the loop ends.
+    for (int row = SelectedResult(); row >= 0; row = SelectedResult()) {
+        Button8Click();
+        if (lastDeleteFailed) {
+            SelectResult(row + 1);
+        }
+    }
+}
+
+void TmainForm::Button15Click() {
+    if (Boxes().MessageDlg(LocalizedText("msg", "surdelres",
+                                         "Are you sure want to clear the list with results?\n\n"
+                                         "After it you will not be able to easy preview the "
+                                         "changes and easy file(s) restore."),
+                           platform::mtConfirmation, platform::mbYesNo) == platform::mrYes) {
+        ClearResults();
+    }
+    UpdateResultButtons();
+}
+
+}  // namespace veil::app

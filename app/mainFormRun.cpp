@@ -1,0 +1,326 @@
+// The protection run: Encrypt with its checks, the busy state, the file loop with the
+// re-protection prompt, the password step, Terminate.
+
+#include <exception>
+#include <set>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+
+#include "app/alreadyProtected.h"
+#include "app/application.h"
+#include "app/fileList.h"
+#include "app/mainForm.h"
+#include "app/maker.h"
+#include "app/pp_select.h"
+#include "app/protectionOptions.h"
+#include "app/stringGrid.h"
+#include "app/textCase.h"
+#include "engine/error.h"
+#include "engine/password.h"
+#include "engine/protect.h"
+#include "localisation/text_lookup.h"
+#include "platform/code_page.h"
+#include "platform/message_boxes.h"
+#include "platform/paths.h"
+
+namespace veil::app {
+
+using localisation::LocalizedText;
+using platform::Boxes;
+using platform::FromScreen;
+
+namespace {
+
+void SetCommandEnabled(QObject* command, bool enabled) {
+    if (auto* action = qobject_cast<QAction*>(command)) {
+        action->setEnabled(enabled);
+    } else if (auto* widget = qobject_cast<QWidget*>(command)) {
+        widget->setEnabled(enabled);
+    }
+}
+
+bool CommandEnabled(const QObject* command) {
+    if (const auto* action = qobject_cast<const QAction*>(command)) {
+        return action->isEnabled();
+    }
+    if (const auto* widget = qobject_cast<const QWidget*>(command)) {
+        return widget->isEnabled();
+    }
+    return false;
+}
+
+}  // namespace
+
+QList<QObject*> TmainForm::IdleOnlyCommands() const {
+    return {
+        // Start a run.
+        Button1,
+        Encrypt1,
+        // Replace the project.
+        Newproject1,
+        Openfileslist1,
+        // Change the file list (its page is disabled with all the others).
+        Addafile1,
+        Addafolder1,
+        // Change the options.
+        Presets1->menuAction(),
+        // Clear or delete results.
+        Restoreall1,
+        Clearresultslist1,
+        // The three tools.
+        Expressprotect1,
+        PasswordprotectHTMLfile1,
+        Clipboardprotect1,
+    };
+}
+
+void TmainForm::Button1Click() {
+    // The run pumps events between files; a second Encrypt reaching here then is turned away.
+    if (runInProgress_) {
+        return;
+    }
+    std::string outputFolder;
+    if (!RunChecksPass(outputFolder)) {
+        return;
+    }
+    const std::string siteRoot = FromScreen(edit_SiteRoot->text());
+    EnterBusyState(FileCount(*fileList));
+    // Whatever ends the run, an error in the picker or the password step included, the window
+    // leaves its busy state and stays closable.
+    struct EndOfRun {
+        TmainForm& form;
+        ~EndOfRun() { form.LeaveBusyState(); }
+    } endOfRun{*this};
+    ProtectListedFiles(outputFolder, siteRoot);
+    // A close asked for during the run ends it; the window goes without the password step.
+    if (radio_hole->isChecked() && check_passw->isChecked() && !closeAfterRun_) {
+        PasswordStep(outputFolder);
+    }
+}
+
+bool TmainForm::RunChecksPass(std::string& outputFolder) {
+    if (FileCount(*fileList) == 0) {
+        Boxes().ShowMessage(LocalizedText("msg", "no_f_to_cr",
+                                          "ERROR:\n\nNo files selected to encrypt. \nPress 'Add "
+                                          "a file...' and choose file(s) to process."));
+        return false;
+    }
+    outputFolder = FromScreen(edit_FolderToSave->text());
+    if (!platform::IsValidOutputFolder(outputFolder)) {
+        Boxes().ShowMessage(LocalizedText("msg", "inval_resf",
+                                          "Please specify valid folder name to store protected "
+                                          "files."));
+        FocusOutputFolder();
+        return false;
+    }
+    if (const int row = TagTableFaultRow(*tagsList); row != 0) {
+        Boxes().ShowMessage(TagTableFault(*tagsList));
+        PageControl1->setCurrentWidget(TabSheet6);
+        tagsList->SetCurrentCell(0, row);
+        tagsList->setFocus();
+        return false;
+    }
+    if (!platform::DirectoryExists(outputFolder) && !platform::CreateDir(outputFolder)) {
+        Boxes().ShowMessage(
+            LocalizedText("msg", "nocrfolder", "Can't create the folder to save files:") + " " +
+            outputFolder);
+        FocusOutputFolder();
+        return false;
+    }
+    return true;
+}
+
+void TmainForm::FocusOutputFolder() {
+    // The edit lies on the Files page; that page comes forward so that the edit can take the
+    // focus.
+    PageControl1->setCurrentWidget(TabSheet1);
+    edit_FolderToSave->setFocus();
+    edit_FolderToSave->selectAll();
+}
+
+void TmainForm::EnterBusyState(int entries) {
+    idleStates_.clear();
+    for (QObject* command : IdleOnlyCommands()) {
+        idleStates_.emplace_back(command, CommandEnabled(command));
+        SetCommandEnabled(command, false);
+    }
+    SetRunInProgress(true);
+    Terminate1->setEnabled(true);
+    PageControl1->setEnabled(false);
+    Panel1->show();
+    stopRequested = false;
+    progrBar->setRange(0, entries);
+    progrBar->setValue(0);
+}
+
+void TmainForm::LeaveBusyState() {
+    UpdateResultButtons();
+    UpdateFileButtons();
+    PageControl1->setEnabled(true);
+    Panel1->hide();
+    Terminate1->setEnabled(false);
+    for (const auto& [command, enabled] : idleStates_) {
+        SetCommandEnabled(command, enabled);
+    }
+    idleStates_.clear();
+    PageControl1->setCurrentWidget(TabSheet7);
+    // Last: a close asked for during the run follows now.
+    SetRunInProgress(false);
+}
+
+void TmainForm::ShowRunFailure(const std::string& entry) {
+    Boxes().ShowMessage(
+        "ERROR!!!\n\n" +
+        LocalizedText("msg", "strerr", "Starnge error occured when was encrypted the file") + " " +
+        entry + "\n\n" +
+        LocalizedText("msg", "cont_us",
+                      std::string("Please report this error to ") + kSupportMailAddress +
+                          " and attach the file to your message."));
+}
+
+void TmainForm::ProtectListedFiles(const std::string& outputFolder, const std::string& siteRoot) {
+    const engine::TagPairTable table = BuildTagPairTable(*this);
+    TppForm& picker = *app_.ppForm();
+    TreprForm& prompt = *app_.reprForm();
+    picker.ClearFiles();
+    bool yesForAll = false;
+    bool noForAll = false;
+    int handled = 0;
+    // The list's count and entries are read anew on every pass.
+    for (int i = 0; i < FileCount(*fileList); ++i) {
+        const std::string entry = FileEntry(*fileList, i);
+        bool protectedNow = false;
+        if (!IsUsableEntry(entry)) {
+            // Joined to the two folders, such an entry would lead outside them.
+            Boxes().ShowMessage(LocalizedText("msg", "badentry",
+                                              "This entry of the file list is not a path below "
+                                              "the site root, so it was not processed:") +
+                                " \"" + entry + "\"");
+        } else {
+            const std::string source = platform::JoinPath(siteRoot, entry);
+            if (IsAlreadyProtected(source) && !yesForAll) {
+                if (noForAll) {
+                    continue;
+                }
+                prompt.Memo1->clear();
+                prompt.Memo1->appendPlainText(platform::ToScreen(source));
+                const int answer = prompt.exec();
+                if (answer == platform::mrNoToAll) {
+                    noForAll = true;
+                    continue;
+                }
+                if (answer == platform::mrNo) {
+                    continue;
+                }
+                if (answer == platform::mrYesToAll) {
+                    yesForAll = true;
+                }
+            }
+            if (!platform::FileExists(source)) {
+                // Nothing was written for it, so it is recorded nowhere.
+                ShowRunFailure(entry);
+            } else {
+                const std::string target = platform::JoinPath(outputFolder, entry);
+                // One missing level is created; a deeper one makes the transformation fail.
+                const std::string targetFolder = platform::FolderPart(target);
+                if (!platform::DirectoryExists(targetFolder)) {
+                    platform::CreateDir(targetFolder);
+                }
+                try {
+                    engine::ProtectionOptions options = CollectProtectionOptions(*this, table);
+                    engine::ProtectHtmlFile(source, target, options);
+                    protectedNow = true;
+                } catch (const std::exception&) {
+                    ShowRunFailure(entry);
+                }
+            }
+        }
+        if (protectedNow) {
+            AddResult(entry, outputFolder, siteRoot);
+            picker.AddFile(entry);
+        }
+        UpdateFileButtons();
+        ++handled;
+        progrBar->setValue(handled);
+        // Here the window repaints and Terminate, a menu command or a close is seen.
+        QCoreApplication::processEvents();
+        if (stopRequested) {
+            Boxes().ShowMessage(
+                LocalizedText("msg", "encstop", "Encryption terminated by your request."));
+            break;
+        }
+    }
+}
+
+void TmainForm::PasswordStep(const std::string& outputFolder) {
+    const std::string password = FromScreen(edit_passw->text());
+    if (password.empty()) {
+        Boxes().ShowMessage(
+            "Empty password is not allowed. Either enter it in \"Encryption type\" page of "
+            "disable password protection there.");
+        return;
+    }
+    // A password that no page could ever be opened with is refused before anything is asked.
+    try {
+        engine::CheckPagePassword(password, true);
+    } catch (const engine::EngineError& refused) {
+        Boxes().ShowMessage(std::string("This password cannot protect a page: ") + refused.what());
+        return;
+    }
+    if (password.size() < 5 &&
+        Boxes().MessageDlg("Password lenght is too short (less 5 chars). Do you wish to protect "
+                           "the file with such password?",
+                           platform::mtConfirmation, platform::mbYesNo) == platform::mrNo) {
+        return;
+    }
+    if (ResultCount() == 0) {
+        return;
+    }
+    TppForm& picker = *app_.ppForm();
+    bool ticked = false;
+    for (const char* name : {"index.htm", "index.html", "default.htm", "default.html"}) {
+        for (int i = 0; i < picker.FileCount() && !ticked; ++i) {
+            if (EqualWithoutCase(picker.File(i), name)) {
+                picker.SetChecked(i, true);
+                ticked = true;
+            }
+        }
+    }
+    if (picker.exec() != platform::mrOk) {
+        return;
+    }
+    // An entry listed twice is one target: it gets one password page, not a page of a page.
+    std::set<std::string> done;
+    for (int i = picker.FileCount() - 1; i >= 0; --i) {
+        if (!picker.Checked(i)) {
+            continue;
+        }
+        const std::string entry = picker.File(i);
+        const std::string target = platform::JoinPath(outputFolder, entry);
+        if (!done.insert(target).second) {
+            continue;
+        }
+        try {
+            engine::PasswordProtectHtmlFile(target, target, password);
+        } catch (const std::exception& error) {
+            Boxes().ShowMessage("The password page could not be written for the file " + entry +
+                                ":\n\n" + error.what());
+        }
+    }
+}
+
+void TmainForm::Button14Click() {
+    stopRequested = true;
+}
+
+}  // namespace veil::app

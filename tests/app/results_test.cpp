@@ -1,0 +1,224 @@
+// The results list: view, edit, delete with its once-asked question, delete all, clear, and the
+// buttons' states.
+
+#include <filesystem>
+
+#include <QListWidget>
+#include <QPushButton>
+
+#include "platform/paths.h"
+#include "run_fixture.h"
+
+namespace veil::app::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using Strings = std::vector<std::string>;
+
+const std::string kAskDelete =
+    "Do you want to delete the protected file (original will NOT be deleted)?\n\nWarning! - this "
+    "message is appeared once!";
+const std::string kNotDeleted = "Protected file was not deleted.";
+const std::string kAskDeleteAll =
+    "Are you sure want to delete all protected files?\n\nPS. Original files will NOT be deleted";
+const std::string kAskClear =
+    "Are you sure want to clear the list with results?\n\nAfter it you will not be able to easy "
+    "preview the changes and easy file(s) restore.";
+
+class ResultsTest : public RunTest {
+  protected:
+    void SetUp() override {
+        RunTest::SetUp();
+        fs::create_directories(Out());
+    }
+    // An entry as a run into the current folders records it; present: its protected copy exists.
+    void Result(const std::string& entry, bool present) {
+        if (present) {
+            WriteFile(Out() + "/" + entry, "protected " + entry);
+        }
+        Form().AddResult(entry, Out(), Site());
+        Form().UpdateResultButtons();
+    }
+    std::vector<bool> Buttons() {
+        std::vector<bool> states;
+        for (const char* name :
+             {"Button7", "Button8", "Button9", "Button12", "Button10", "Button15"}) {
+            states.push_back(Find<QPushButton>(name)->isEnabled());
+        }
+        return states;
+    }
+};
+
+TEST_F(ResultsTest, DeleteAsksOnceAndSelectsTheNeighbour) {
+    Result("a.htm", true);
+    Result("b.htm", true);
+    Result("c.htm", true);
+    Form().SelectResult(2);
+    EXPECT_EQ(Buttons(), (std::vector<bool>{true, true, true, true, true, true}));
+    // No: nothing changes, and the next Delete asks again.
+    boxes_.QueueAnswer(platform::mrNo);
+    Click("Button8");
+    EXPECT_TRUE(Exists(Out() + "/c.htm"));
+    EXPECT_FALSE(Form().AskedDelete());
+    boxes_.QueueAnswer(platform::mrYes);
+    Click("Button8");
+    EXPECT_EQ(TakeShown(), (Strings{kAskDelete, kAskDelete}));
+    EXPECT_FALSE(Exists(Out() + "/c.htm"));
+    EXPECT_EQ(Results(), (Strings{"a.htm", "b.htm"}));
+    EXPECT_EQ(Form().SelectedResult(), 1);
+    // Asked once: the rest go without a question; the sources stay.
+    Page("a.htm");
+    Click("Button8");
+    Click("Button8");
+    EXPECT_EQ(TakeShown(), Strings{});
+    EXPECT_EQ(Results(), Strings{});
+    EXPECT_EQ(Form().SelectedResult(), -1);
+    EXPECT_TRUE(Exists(Site() + "/a.htm"));
+    EXPECT_EQ(Buttons(), (std::vector<bool>{false, false, false, false, false, true}));
+}
+
+TEST_F(ResultsTest, DeleteOfAMissingCopyKeepsTheEntrySelected) {
+    Result("a.htm", false);
+    Form().SelectResult(0);
+    boxes_.QueueAnswer(platform::mrYes);
+    Click("Button8");
+    EXPECT_EQ(TakeShown(), (Strings{kAskDelete, kNotDeleted}));
+    EXPECT_TRUE(Form().LastDeleteFailed());
+    EXPECT_EQ(Results(), Strings{"a.htm"});
+    EXPECT_EQ(Form().SelectedResult(), 0);
+}
+
+TEST_F(ResultsTest, ReadOnlyFolderKeepsTheEntryOfACopyThatCannotBeDeleted) {
+    if (geteuid() == 0) {
+        GTEST_SKIP() << "root may delete anything";
+    }
+    Result("a.htm", true);
+    fs::permissions(Out(), fs::perms::owner_read | fs::perms::owner_exec);
+    Form().SelectResult(0);
+    boxes_.QueueAnswer(platform::mrYes);
+    Click("Button8");
+    fs::permissions(Out(), fs::perms::owner_all);
+    EXPECT_EQ(TakeShown(), (Strings{kAskDelete, kNotDeleted}));
+    EXPECT_TRUE(Exists(Out() + "/a.htm"));
+    EXPECT_EQ(Results(), Strings{"a.htm"});
+    EXPECT_TRUE(Form().LastDeleteFailed());
+}
+
+TEST_F(ResultsTest, DeleteAllGoesPastMissingCopies) {
+    Result("a.htm", false);
+    Result("b.htm", true);
+    boxes_.QueueAnswer(platform::mrYes);
+    Click("Button12");
+    EXPECT_EQ(TakeShown(), (Strings{kAskDeleteAll, kNotDeleted, kNotDeleted}));
+    EXPECT_FALSE(Exists(Out() + "/b.htm"));
+    EXPECT_EQ(Results(), Strings{"a.htm"});
+    EXPECT_EQ(Form().SelectedResult(), -1);
+    EXPECT_TRUE(Form().AskedDelete());
+
+    Form().ClearResults();
+    Result("a.htm", false);
+    Result("b.htm", false);
+    Result("c.htm", true);
+    boxes_.QueueAnswer(platform::mrYes);
+    Click("Button12");
+    EXPECT_EQ(TakeShown(), (Strings{kAskDeleteAll, kNotDeleted, kNotDeleted, kNotDeleted}));
+    EXPECT_EQ(Results(), (Strings{"a.htm", "b.htm"}));
+
+    // Answered No, nothing is deleted.
+    Result("d.htm", true);
+    boxes_.QueueAnswer(platform::mrNo);
+    Click("Button12");
+    EXPECT_TRUE(Exists(Out() + "/d.htm"));
+}
+
+TEST_F(ResultsTest, ClearListAnsweredNoKeepsEveryEntry) {
+    Result("a.htm", true);
+    Result("b.htm", true);
+    boxes_.QueueAnswer(platform::mrNo);
+    Click("Button15");
+    EXPECT_EQ(Results(), (Strings{"a.htm", "b.htm"}));
+    // The buttons are brought up to date all the same: Delete all, nothing selected.
+    EXPECT_EQ(Buttons(), (std::vector<bool>{false, false, false, true, false, true}));
+    boxes_.QueueAnswer(platform::mrYes);
+    Click("Button15");
+    EXPECT_EQ(TakeShown(), (Strings{kAskClear, kAskClear}));
+    EXPECT_EQ(Results(), Strings{});
+    EXPECT_TRUE(Exists(Out() + "/a.htm"));
+}
+
+TEST_F(ResultsTest, DeleteRemovesOnlyWhatTheRunWroteAfterTheFolderWasRetyped) {
+    Page("a.htm");
+    List({"a.htm"});
+    Encrypt();
+    ASSERT_TRUE(Exists(Out() + "/a.htm"));
+    // Another folder with a file of the same name, which no run wrote.
+    const std::string other = Folder() + "other";
+    fs::create_directories(other);
+    WriteFile(other + "/a.htm", "mine");
+    SetOutput(other);
+    Form().SelectResult(0);
+    boxes_.QueueAnswer(platform::mrYes);
+    Click("Button8");
+    EXPECT_FALSE(Exists(Out() + "/a.htm"));
+    EXPECT_EQ(ReadFile(other + "/a.htm"), "mine");
+}
+
+TEST_F(ResultsTest, DeleteRefusesACopyThatIsTheOriginal) {
+    Page("a.htm");
+    List({"a.htm"});
+    SetOutput(Site());
+    Encrypt();
+    Form().SelectResult(0);
+    boxes_.QueueAnswer(platform::mrYes);
+    Click("Button8");
+    EXPECT_EQ(TakeShown(), (Strings{kAskDelete,
+                                    "This protected file is the original file itself (it was "
+                                    "protected in its own folder), so it was not deleted: \"" +
+                                        Site() + "/a.htm\""}));
+    EXPECT_TRUE(Exists(Site() + "/a.htm"));
+    EXPECT_EQ(Results(), Strings{"a.htm"});
+    // Delete all moves past it and ends.
+    boxes_.QueueAnswer(platform::mrYes);
+    Click("Button12");
+    EXPECT_TRUE(Exists(Site() + "/a.htm"));
+    EXPECT_EQ(TakeShown().size(), 2u);
+}
+
+TEST_F(ResultsTest, ViewAndEditOpenThePathsOfTheFoldersShownNow) {
+    Result("docs/a b.htm", true);
+    // Nothing selected: nothing happens.
+    Form().Button7Click();
+    Form().Button9Click();
+    Form().Button10Click();
+    EXPECT_TRUE(starter_.Starts().empty());
+    Form().SelectResult(0);
+    Click("Button7");
+    ASSERT_EQ(starter_.Starts().size(), 1u);
+    EXPECT_EQ(starter_.Starts()[0].args, Strings{Out() + "/docs/a b.htm"});
+    // The source is missing.
+    Click("Button9");
+    EXPECT_EQ(TakeShown(), Strings{"Original file was not found."});
+    Page("docs/a b.htm");
+    Click("Button9");
+    ASSERT_EQ(starter_.Starts().size(), 2u);
+    EXPECT_EQ(starter_.Starts()[1].args, Strings{Site() + "/docs/a b.htm"});
+    // Edit hands the path over as one argument.
+    Click("Button10");
+    ASSERT_EQ(starter_.Starts().size(), 3u);
+    EXPECT_EQ(starter_.Starts()[2].program, platform::TextEditorProgram());
+    EXPECT_EQ(starter_.Starts()[2].args, Strings{Out() + "/docs/a b.htm"});
+    // A double click views the file.
+    Form().resList->itemDoubleClicked(Form().resList->item(0));
+    EXPECT_EQ(starter_.Starts().size(), 4u);
+}
+
+TEST_F(ResultsTest, AnEntryIsListedOnceInAnyLetterCase) {
+    Result("a.htm", true);
+    Result("A.HTM", true);
+    Result("b.htm", true);
+    EXPECT_EQ(Results(), (Strings{"a.htm", "b.htm"}));
+    EXPECT_EQ(Buttons(), (std::vector<bool>{false, false, false, true, false, true}));
+}
+
+}  // namespace
+}  // namespace veil::app::testing
