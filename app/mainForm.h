@@ -129,8 +129,6 @@ class TmainForm : public QMainWindow {
     int SelectedResult() const;
     void SelectResult(int row);
     void ClearResults();
-    // The Files page buttons and the count text after a change of the file list.
-    void UpdateFileButtons();
 
     // --- project (the caption; the rest comes with project files and New project) ---
     void UpdateProjectCaption();

@@ -165,7 +165,6 @@ void TmainForm::EnterBusyState(int entries) {
 
 void TmainForm::LeaveBusyState() {
     UpdateResultButtons();
-    UpdateFileButtons();
     PageControl1->setEnabled(true);
     Panel1->hide();
     Terminate1->setEnabled(false);
@@ -249,7 +248,6 @@ void TmainForm::ProtectListedFiles(const std::string& outputFolder, const std::s
             AddResult(entry, outputFolder, siteRoot);
             picker.AddFile(entry);
         }
-        UpdateFileButtons();
         ++handled;
         progrBar->setValue(handled);
         // Here the window repaints and Terminate, a menu command or a close is seen.
