@@ -8,6 +8,7 @@
 #include "app/mainForm.h"
 #include "app/pp_select.h"
 #include "app/protClp.h"
+#include "app/pwd_prot.h"
 #include "platform/error_box.h"
 
 namespace veil::app {
@@ -20,6 +21,7 @@ Application::~Application() {
     endTimer_.reset();
     // The windows go in reverse order of creation.
     ppForm_.reset();
+    pwdProtForm_.reset();
     clpProtForm_.reset();
     reprForm_.reset();
     mainForm_.reset();
@@ -37,7 +39,8 @@ void Application::CreateForms() {
     // and the quick intro.
     // 10. The clipboard tool.
     clpProtForm_ = std::make_unique<TClpProtForm>();
-    // 11, the password page tool, joins here.
+    // 11. The password page tool.
+    pwdProtForm_ = std::make_unique<TPwdProtForm>();
     // 12. The password file picker.
     ppForm_ = std::make_unique<TppForm>();
 }

@@ -10,6 +10,7 @@ class QTimer;
 namespace veil::app {
 
 class TClpProtForm;
+class TPwdProtForm;
 class TmainForm;
 class TppForm;
 class TreprForm;
@@ -59,6 +60,7 @@ class Application {
     TreprForm* reprForm() const { return reprForm_.get(); }
     TppForm* ppForm() const { return ppForm_.get(); }
     TClpProtForm* ClpProtForm() const { return clpProtForm_.get(); }
+    TPwdProtForm* PwdProtForm() const { return pwdProtForm_.get(); }
 
   private:
     std::vector<std::string> arguments_;
@@ -66,6 +68,7 @@ class Application {
     std::unique_ptr<TreprForm> reprForm_;
     std::unique_ptr<TppForm> ppForm_;
     std::unique_ptr<TClpProtForm> clpProtForm_;
+    std::unique_ptr<TPwdProtForm> pwdProtForm_;
     bool terminateRequested_ = false;
     std::unique_ptr<QTimer> endTimer_;
 };

@@ -93,6 +93,7 @@ class TmainForm : public QMainWindow {
     // Connects the menu commands that open the tools; the application object calls it once.
     void WireToolCommands();
     void Clipboardprotect1Click();
+    void PasswordprotectHTMLfile1Click();
 
     // --- the protection run (mainFormRun.cpp) ---
     // Encrypt: the checks, then every entry of the file list into the output folder, the

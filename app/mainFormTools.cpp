@@ -6,6 +6,7 @@
 #include "app/application.h"
 #include "app/mainForm.h"
 #include "app/protClp.h"
+#include "app/pwd_prot.h"
 #include "platform/error_box.h"
 
 namespace veil::app {
@@ -13,6 +14,7 @@ namespace veil::app {
 void TmainForm::WireToolCommands() {
     const std::pair<QAction*, void (TmainForm::*)()> items[] = {
         {Clipboardprotect1, &TmainForm::Clipboardprotect1Click},
+        {PasswordprotectHTMLfile1, &TmainForm::PasswordprotectHTMLfile1Click},
     };
     for (const auto& [item, method] : items) {
         connect(item, &QAction::triggered, this,
@@ -22,6 +24,12 @@ void TmainForm::WireToolCommands() {
 
 void TmainForm::Clipboardprotect1Click() {
     if (TClpProtForm* tool = app_.ClpProtForm()) {
+        tool->exec();
+    }
+}
+
+void TmainForm::PasswordprotectHTMLfile1Click() {
+    if (TPwdProtForm* tool = app_.PwdProtForm()) {
         tool->exec();
     }
 }
