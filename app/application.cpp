@@ -6,6 +6,7 @@
 
 #include "app/alreadyProtected.h"
 #include "app/mainForm.h"
+#include "app/newWiz.h"
 #include "app/pp_select.h"
 #include "app/protClp.h"
 #include "app/pwd_prot.h"
@@ -24,6 +25,7 @@ Application::~Application() {
     pwdProtForm_.reset();
     clpProtForm_.reset();
     reprForm_.reset();
+    newForm_.reset();
     mainForm_.reset();
 }
 
@@ -31,8 +33,10 @@ void Application::CreateForms() {
     // 1. The main window; its creation runs FormCreate.
     mainForm_ = std::make_unique<TmainForm>(*this);
     mainForm_->WireToolCommands();
-    // 2 to 6 join here in their order as they are built: the about box, the add-folder dialog,
-    // the first-run window, the folder browser, the new-project wizard.
+    // 2 to 5 join here in their order as they are built: the about box, the add-folder dialog,
+    // the first-run window, the folder browser.
+    // 6. The new-project wizard.
+    newForm_ = std::make_unique<TnewForm>(*this);
     // 7. The re-protection prompt.
     reprForm_ = std::make_unique<TreprForm>();
     // 8 and 9 join here: express protection (which handles "-e" and a file on the command line)

@@ -12,6 +12,7 @@ namespace veil::app {
 class TClpProtForm;
 class TPwdProtForm;
 class TmainForm;
+class TnewForm;
 class TppForm;
 class TreprForm;
 
@@ -57,6 +58,7 @@ class Application {
     std::optional<std::string> ProjectOnCommandLine() const;
 
     TmainForm* mainForm() const { return mainForm_.get(); }
+    TnewForm* newForm() const { return newForm_.get(); }
     TreprForm* reprForm() const { return reprForm_.get(); }
     TppForm* ppForm() const { return ppForm_.get(); }
     TClpProtForm* ClpProtForm() const { return clpProtForm_.get(); }
@@ -65,6 +67,7 @@ class Application {
   private:
     std::vector<std::string> arguments_;
     std::unique_ptr<TmainForm> mainForm_;
+    std::unique_ptr<TnewForm> newForm_;
     std::unique_ptr<TreprForm> reprForm_;
     std::unique_ptr<TppForm> ppForm_;
     std::unique_ptr<TClpProtForm> clpProtForm_;

@@ -53,8 +53,11 @@ std::vector<std::string> FileEntries(const QListWidget& list) {
 void AppendFileEntry(QListWidget& list, const std::string& entry) {
     auto* item = new QListWidgetItem(platform::ToScreen(entry));
     item->setData(kEntryRole, QByteArray(entry.data(), static_cast<qsizetype>(entry.size())));
-    if (!IsUsableEntry(entry))
+    if (!IsUsableEntry(entry)) {
         item->setForeground(list.palette().brush(QPalette::Disabled, QPalette::Text));
+        item->setToolTip(
+            QStringLiteral("Not protected: the entry does not lie below the site root."));
+    }
     list.addItem(item);
 }
 

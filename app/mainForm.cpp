@@ -17,6 +17,7 @@
 #include "app/application.h"
 #include "app/help.h"
 #include "app/maker.h"
+#include "app/newWiz.h"
 #include "app/stringGrid.h"
 #include "engine/random.h"
 #include "localisation/text_lookup.h"
@@ -131,6 +132,9 @@ void TmainForm::WireEvents() {
     const std::pair<QAction*, void (TmainForm::*)()> items[] = {
         {Newproject1, &TmainForm::Newproject1Click},
         {Encrypt1, &TmainForm::Button1Click},
+        {Savefileslist1, &TmainForm::SaveprojectClick},
+        {Saveprojectas1, &TmainForm::Savefileslist1Click},
+        {Openfileslist1, &TmainForm::Openfileslist1Click},
         {Terminate1, &TmainForm::Button14Click},
         {Restoreall1, &TmainForm::Button12Click},
         {Clearresultslist1, &TmainForm::Button15Click},
@@ -167,8 +171,10 @@ void TmainForm::FormCreate() {
     ReadSettings();
     formLocalize();
     // The language menu's items are appended to Language1 here by the language menu's builder.
-    // A project named on the command line ("-e" is express protection's, not a project) is opened
-    // here by the project loader: app_.ProjectOnCommandLine() names it.
+    // A project named on the command line ("-e" is express protection's, not a project).
+    if (const auto project = app_.ProjectOnCommandLine()) {
+        LoadProject(*project);
+    }
 }
 
 void TmainForm::FormShow() {
@@ -192,23 +198,20 @@ void TmainForm::Timer1Timer() {
     Timer1->stop();
     // Undoes the change marks that the start-up itself caused.
     projectSaved = true;
-    // The wizard's "Use New Project Wizard on start" box takes useNPW here once the wizard exists.
+    if (TnewForm* wizard = app_.newForm()) {
+        wizard->cb_Again->setChecked(useNPW);
+        wizardBoxSet_ = true;
+    }
     if (app_.Arguments().empty() && useNPW) {
         Newproject1Click();
     }
 }
 
 void TmainForm::FormClose(TCloseAction& action) {
-    if (!projectSaved) {
-        const std::string question =
-            "\"" + projectName + "\" " +
-            LocalizedText("msg", "nosaved", "is not saved. Do you want to save it?");
-        if (platform::Boxes().MessageDlg(question, platform::mtConfirmation, platform::mbYesNo) ==
-            platform::mrYes) {
-            // The window stays open so that the user can save the project.
-            action = TCloseAction::caNone;
-            return;
-        }
+    if (!ConfirmUnsavedProject(UnsavedQuestion::close)) {
+        // The window stays open so that the user can save the project.
+        action = TCloseAction::caNone;
+        return;
     }
     if (check_SaveOptions->isChecked()) {
         WriteSettings();
@@ -216,9 +219,10 @@ void TmainForm::FormClose(TCloseAction& action) {
 }
 
 bool TmainForm::WizardOnStart() const {
-    // The wizard's box "Use New Project Wizard on start" holds this once the wizard is built;
-    // until then it is the value read at start-up.
-    return useNPW;
+    // The wizard's box holds the user's choice once the start-up timer has set it from the file;
+    // a close before that keeps what the file said.
+    const TnewForm* wizard = app_.newForm();
+    return wizard != nullptr && wizardBoxSet_ ? wizard->cb_Again->isChecked() : useNPW;
 }
 
 void TmainForm::showEvent(QShowEvent* event) {
@@ -426,19 +430,6 @@ void TmainForm::WebSite1Click() {
 
 void TmainForm::mLangHelpClick() {
     OpenHelpTopic("/lang.htm");
-}
-
-// ---------------------------------------------------------------------------------------------
-// The project
-
-void TmainForm::UpdateProjectCaption() {
-    const std::string caption = projectName + " - Quorvane Veilmark Pro";
-    setWindowTitle(platform::ToScreen(caption));
-    platform::SetApplicationTitle(caption);
-}
-
-void TmainForm::Newproject1Click() {
-    // New project comes with the new-project wizard.
 }
 
 void TmainForm::formLocalize() {

@@ -26,7 +26,8 @@ class QWidget;
 
 namespace veil::platform {
 class IniFile;
-}
+class IniSnapshot;
+}  // namespace veil::platform
 
 namespace veil::app {
 
@@ -35,6 +36,9 @@ class TStringGrid;
 
 // What a close handler may do with the close of a window.
 enum class TCloseAction { caNone, caHide, caFree, caMinimize };
+
+// Who asks whether unsaved work should be saved first; each has its own wording.
+enum class UnsavedQuestion { close, open, newProject };
 
 // The main window: the eight option pages of the current project, the buttons below them, the
 // run's progress panel and the main menu. It holds the project in its controls and six fields.
@@ -131,8 +135,18 @@ class TmainForm : public QMainWindow {
     void SelectResult(int row);
     void ClearResults();
 
-    // --- project (the caption; the rest comes with project files and New project) ---
+    // --- project files (mainFormProjects.cpp) ---
+    void SaveprojectClick();
+    void Savefileslist1Click();
+    void Openfileslist1Click();
+    // Reads a project file into the window; a missing file or another version is reported and
+    // changes nothing.
+    void LoadProject(const std::string& path);
+    // Asks, when the project has unsaved changes, whether it should be saved first. True: the
+    // caller goes on (nothing to save, or the user answered No).
+    bool ConfirmUnsavedProject(UnsavedQuestion caller);
     void UpdateProjectCaption();
+    void EnableProjectCommands();
     void Newproject1Click();
     // The window's texts from the chosen language file; the localiser of the main window fills it.
     void formLocalize();
@@ -370,7 +384,9 @@ class TmainForm : public QMainWindow {
     // The handlers wired to the controls and menu items.
     void WireEvents();
 
-    void WriteSettingsKeys(platform::IniFile& ini);
+    // The rows of the key table that file (KeyFiles) keeps, and the tags-to-skip rows.
+    void ReadOptionKeys(const platform::IniSnapshot& ini, unsigned file);
+    void WriteOptionKeys(platform::IniFile& ini, unsigned file);
 
     // The run's steps (mainFormRun.cpp).
     bool RunChecksPass(std::string& outputFolder);
@@ -389,6 +405,9 @@ class TmainForm : public QMainWindow {
     bool formShown_ = false;
     bool runInProgress_ = false;
     bool closeAfterRun_ = false;
+    // The start-up timer has put useNPW into the wizard's box; until then the box is not yet the
+    // user's choice.
+    bool wizardBoxSet_ = false;
 
     // The six fields of the window.
     bool useNPW = false;

@@ -1,6 +1,6 @@
 // The settings file: the options of the option pages, the tags-to-skip grid and whether the
 // new-project wizard opens at start-up, read once at start-up and written at a close with
-// "Save settings" ticked.
+// "Save settings" ticked. Project files keep the same options through the same key table.
 
 #include "app/settings.h"
 
@@ -36,16 +36,26 @@ std::string TagKey(const char* prefix, int row) {
 }
 
 void TmainForm::ReadSettings() {
-    // Read once: every key below comes from the same state of the file.
-    const platform::IniSnapshot ini(localisation::SettingsFilePath());
+    // Read once: every key below comes from the same state of the file. The field useNPW is read
+    // among the options; reading it touches no control, so its place in the order makes no
+    // difference.
+    ReadOptionKeys(platform::IniSnapshot(localisation::SettingsFilePath()), kInSettings);
+}
+
+void TmainForm::ReadOptionKeys(const platform::IniSnapshot& ini, unsigned file) {
     // Every control takes its value from the file or from the read default; each one that changes
-    // runs its change handler. The field useNPW is read among them; reading it touches no control,
-    // so its place in the order makes no difference.
-    for (const OptionKey& k : kSettingsOptionKeys) {
+    // runs its change handler.
+    for (const OptionKey& k : kOptionKeys) {
+        if ((k.files & file) == 0) {
+            continue;
+        }
         switch (k.kind) {
+            case OptionKind::version:
+                // The reader has checked it before anything was read.
+                break;
             case OptionKind::protectionType:
-                // Any other value leaves the radios as the window was created.
-                switch (ini.ReadInteger(kSettingsCommon, k.readKey, 0)) {
+                // Any other value leaves the radios as they are.
+                switch (ini.ReadInteger(kCommonSection, k.readKey, 0)) {
                     case 0:
                         radio_emailsonly->setChecked(true);
                         break;
@@ -61,23 +71,22 @@ void TmainForm::ReadSettings() {
                 break;
             case OptionKind::check:
                 Control<QCheckBox>(*this, k.control)
-                    ->setChecked(ini.ReadBool(kSettingsCommon, k.readKey, k.def[0] == '1'));
+                    ->setChecked(ini.ReadBool(kCommonSection, k.readKey, k.def[0] == '1'));
                 break;
             case OptionKind::text:
             case OptionKind::number:
                 // Width and speed are put into their edits as they stand, unchecked.
                 Control<QLineEdit>(*this, k.control)
-                    ->setText(
-                        platform::ToScreen(ini.ReadString(kSettingsCommon, k.readKey, k.def)));
+                    ->setText(platform::ToScreen(ini.ReadString(kCommonSection, k.readKey, k.def)));
                 break;
             case OptionKind::wizardOnStart:
-                useNPW = ini.ReadBool(kSettingsCommon, k.readKey, k.def[0] == '1');
+                useNPW = ini.ReadBool(kCommonSection, k.readKey, k.def[0] == '1');
                 break;
         }
     }
     for (int row = kFirstStoredTagRow; row <= kLastStoredTagRow; ++row) {
-        tagsList->SetCell(0, row, ini.ReadString(kSettingsTags, TagKey("st", row), ""));
-        tagsList->SetCell(1, row, ini.ReadString(kSettingsTags, TagKey("en", row), ""));
+        tagsList->SetCell(0, row, ini.ReadString(kTagsSection, TagKey("st", row), ""));
+        tagsList->SetCell(1, row, ini.ReadString(kTagsSection, TagKey("en", row), ""));
     }
 }
 
@@ -88,7 +97,7 @@ void TmainForm::WriteSettings() {
     platform::IniFile ini(localisation::SettingsFilePath());
     ini.BeginBatch();
     try {
-        WriteSettingsKeys(ini);
+        WriteOptionKeys(ini, kInSettings);
     } catch (...) {
         ini.CommitBatch();
         throw;
@@ -96,36 +105,42 @@ void TmainForm::WriteSettings() {
     ini.CommitBatch();
 }
 
-void TmainForm::WriteSettingsKeys(platform::IniFile& ini) {
-    for (const OptionKey& k : kSettingsOptionKeys) {
+void TmainForm::WriteOptionKeys(platform::IniFile& ini, unsigned file) {
+    for (const OptionKey& k : kOptionKeys) {
+        if ((k.files & file) == 0) {
+            continue;
+        }
         switch (k.kind) {
+            case OptionKind::version:
+                ini.WriteString(kCommonSection, k.key, "1");
+                break;
             case OptionKind::protectionType:
-                ini.WriteInteger(kSettingsCommon, k.key,
+                ini.WriteInteger(kCommonSection, k.key,
                                  radio_emailsonly->isChecked() ? 0
                                  : radio_hrefs->isChecked()    ? 1
                                                                : 2);
                 break;
             case OptionKind::check:
-                ini.WriteBool(kSettingsCommon, k.key,
+                ini.WriteBool(kCommonSection, k.key,
                               Control<QCheckBox>(*this, k.control)->isChecked());
                 break;
             case OptionKind::text:
-                ini.WriteString(kSettingsCommon, k.key,
+                ini.WriteString(kCommonSection, k.key,
                                 platform::FromScreen(Control<QLineEdit>(*this, k.control)->text()));
                 break;
             case OptionKind::number:
-                ini.WriteInteger(kSettingsCommon, k.key,
+                ini.WriteInteger(kCommonSection, k.key,
                                  platform::StrToInt(platform::FromScreen(
                                      Control<QLineEdit>(*this, k.control)->text())));
                 break;
             case OptionKind::wizardOnStart:
-                ini.WriteBool(kSettingsCommon, k.key, WizardOnStart());
+                ini.WriteBool(kCommonSection, k.key, WizardOnStart());
                 break;
         }
     }
     for (int row = kFirstStoredTagRow; row <= kLastStoredTagRow; ++row) {
-        ini.WriteString(kSettingsTags, TagKey("st", row), tagsList->Cell(0, row));
-        ini.WriteString(kSettingsTags, TagKey("en", row), tagsList->Cell(1, row));
+        ini.WriteString(kTagsSection, TagKey("st", row), tagsList->Cell(0, row));
+        ini.WriteString(kTagsSection, TagKey("en", row), tagsList->Cell(1, row));
     }
 }
 

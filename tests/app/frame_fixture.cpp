@@ -33,9 +33,23 @@ void FrameTest::SetUp() {
     QFile::setPermissions(QString::fromStdString(BrowserPath()),
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     setenv("PATH", (Folder() + "bin").c_str(), 1);
+    wizardGuard_ = std::make_unique<QTimer>();
+    wizardGuard_->setInterval(10);
+    QObject::connect(wizardGuard_.get(), &QTimer::timeout, [this] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (inRunModal_ || modal == nullptr || modal->objectName() != QLatin1String("newForm")) {
+            return;
+        }
+        if (auto* wizard = qobject_cast<QDialog*>(modal)) {
+            ++wizardsDismissed_;
+            wizard->reject();
+        }
+    });
+    wizardGuard_->start();
 }
 
 void FrameTest::TearDown() {
+    wizardGuard_.reset();
     if (app_ != nullptr && app_->mainForm() != nullptr) {
         // No question may be left over at the end: the window goes without its close steps.
         app_->mainForm()->hide();
@@ -64,7 +78,12 @@ void FrameTest::Start(std::vector<std::string> arguments) {
 }
 
 void FrameTest::FireStartupTimer() {
+    const int dismissed = wizardsDismissed_;
     Form().Timer1Timer();
+    if (wizardsDismissed_ != dismissed && Form().isVisible()) {
+        // Without a window manager nothing gives the main window its activation back.
+        QApplication::setActiveWindow(&Form());
+    }
 }
 
 bool FrameTest::CloseWindow() {
@@ -147,6 +166,7 @@ void FrameTest::Activate() {
 void FrameTest::RunModal(const std::function<void()>& open,
                          const std::function<void(QWidget&)>& act) {
     bool acted = false;
+    const auto running = std::make_shared<bool>(true);
     const QDeadlineTimer deadline(5000);
     // The poller lives no longer than this call, so nothing that it captures can dangle.
     QTimer poller;
@@ -169,8 +189,9 @@ void FrameTest::RunModal(const std::function<void()>& open,
         }
         // Whatever happened above (a failed assertion returns early), this dialog goes, or the
         // test would hang in its loop.
-        QTimer::singleShot(0, [left = QPointer<QWidget>(dialog)] {
-            if (left != nullptr && left->isVisible()) {
+        // Once open() has returned, the dialog closed by itself: a later showing is not this one.
+        QTimer::singleShot(0, [left = QPointer<QWidget>(dialog), running] {
+            if (*running && left != nullptr && left->isVisible()) {
                 if (auto* box = qobject_cast<QDialog*>(left.data())) {
                     box->reject();
                 } else {
@@ -180,7 +201,10 @@ void FrameTest::RunModal(const std::function<void()>& open,
         });
     });
     poller.start();
+    inRunModal_ = true;
     open();
+    *running = false;
+    inRunModal_ = false;
     poller.stop();
     EXPECT_TRUE(acted) << "the dialog was not shown";
 }

@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QString>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QWidget>
 
 #include "app/application.h"
@@ -23,6 +24,10 @@ namespace veil::app::testing {
 // Each test owns its world: a temporary program folder, answering message boxes and file
 // pickers, a process starter that records and starts nothing, and a search path that holds one
 // browser, "xdg-open", in the temporary folder.
+//
+// Without a settings file the start-up timer opens the new-project wizard. A test that does not
+// drive it through RunModal gets it cancelled at once, as a user closing it would, and can count
+// how often that happened.
 class FrameTest : public ::testing::Test {
   protected:
     void SetUp() override;
@@ -69,6 +74,9 @@ class FrameTest : public ::testing::Test {
     // loop. Whatever act does or fails, the dialog is closed, so a failing test does not hang.
     void RunModal(const std::function<void()>& open, const std::function<void(QWidget&)>& act);
 
+    // How often the wizard came up outside RunModal and was cancelled.
+    int WizardsDismissed() const { return wizardsDismissed_; }
+
     platform::AnsweringMessageBoxes boxes_;
     platform::AnsweringFileDialogs dialogs_;
     platform::RecordingProcessStarter starter_;
@@ -77,6 +85,9 @@ class FrameTest : public ::testing::Test {
     QTemporaryDir folder_;
     std::string savedPath_;
     std::unique_ptr<Application> app_;
+    std::unique_ptr<QTimer> wizardGuard_;
+    bool inRunModal_ = false;
+    int wizardsDismissed_ = 0;
 };
 
 }  // namespace veil::app::testing

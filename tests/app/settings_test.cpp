@@ -156,8 +156,10 @@ TEST_F(SettingsTest, AFileWithOnlyTheLanguageGetsBothSectionsBehindIt) {
     const IniFile ini(SettingsPath());
     EXPECT_EQ(ini.ReadSections(), (std::vector<std::string>{"main", "Common", "TagsToSkip"}));
     std::vector<std::string> common;
-    for (const OptionKey& k : kSettingsOptionKeys) {
-        common.emplace_back(k.key);
+    for (const OptionKey& k : kOptionKeys) {
+        if ((k.files & kInSettings) != 0) {
+            common.emplace_back(k.key);
+        }
     }
     EXPECT_EQ(common.size(), 26u);
     EXPECT_EQ(ini.ReadSection("Common"), common);

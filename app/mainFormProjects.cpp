@@ -1,0 +1,160 @@
+// Project files: Save project, Save project as, Open project and the loader, the question before
+// unsaved work is replaced, the caption and the commands that need a project.
+
+#include <QAction>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QToolButton>
+
+#include "app/application.h"
+#include "app/fileList.h"
+#include "app/mainForm.h"
+#include "app/maker.h"
+#include "app/newWiz.h"
+#include "app/projectFile.h"
+#include "app/settings.h"
+#include "localisation/text_lookup.h"
+#include "platform/code_page.h"
+#include "platform/error_box.h"
+#include "platform/ini_file.h"
+#include "platform/message_boxes.h"
+#include "platform/paths.h"
+
+namespace veil::app {
+
+using localisation::LocalizedText;
+
+namespace {
+
+std::string IncorrectVersionText() {
+    return std::string(
+               "Incorrect project version. May be this project was made with newer "
+               "Veilmark Pro.\n\nPlease download the current version from ") +
+           kProductWebAddress + " or write to " + kSupportMailAddress + ".";
+}
+
+}  // namespace
+
+bool TmainForm::ConfirmUnsavedProject(UnsavedQuestion caller) {
+    if (projectSaved) {
+        return true;
+    }
+    // One key for the three callers: only the English defaults and the quoting differ.
+    std::string question;
+    switch (caller) {
+        case UnsavedQuestion::close:
+            question = "\"" + projectName + "\" " +
+                       LocalizedText("msg", "nosaved", "is not saved. Do you want to save it?");
+            break;
+        case UnsavedQuestion::open:
+            question =
+                projectName + " " +
+                LocalizedText("msg", "nosaved", "is not saved. Do you want to it before open?");
+            break;
+        case UnsavedQuestion::newProject:
+            question = "\"" + projectName + "\" " +
+                       LocalizedText("msg", "nosaved",
+                                     "was not saved. Do you want to save it before open?");
+            break;
+    }
+    // Yes stops the caller, so that the user can save first; nothing is saved here.
+    return platform::Boxes().MessageDlg(question, platform::mtConfirmation, platform::mbYesNo) !=
+           platform::mrYes;
+}
+
+void TmainForm::SaveprojectClick() {
+    // The name comes from the wizard as typed; a "/" would put the file outside the Projects
+    // folder, or into a folder of its own.
+    if (projectName.find(platform::kPathSep) != std::string::npos) {
+        platform::Boxes().ShowMessage(
+            "\"" + projectName + "\":\n\n" +
+            LocalizedText("msg", "prslash",
+                          "A project name cannot hold \"/\". Please choose Save project as "
+                          "and give the project another name."));
+        return;
+    }
+    // The whole file is made in memory and replaces the old one in one step: a width or speed
+    // that does not convert, or a folder that cannot be written, leaves the old file as it was.
+    platform::IniFile ini(ProjectFilePath(projectName));
+    ini.BeginBatch(true);
+    WriteOptionKeys(ini, kInProject);
+    const std::vector<std::string> entries = FileEntries(*fileList);
+    ini.WriteInteger(kFilesSection, "Count", static_cast<std::int32_t>(entries.size()));
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        ini.WriteString(kFilesSection, std::to_string(i), entries[i]);
+    }
+    ini.CommitBatch();
+    projectSaved = true;
+}
+
+void TmainForm::Savefileslist1Click() {
+    // Save project as comes with the file dialogs.
+}
+
+void TmainForm::Openfileslist1Click() {
+    if (!ConfirmUnsavedProject(UnsavedQuestion::open)) {
+        return;
+    }
+    // The open dialog comes with the file dialogs.
+}
+
+void TmainForm::LoadProject(const std::string& path) {
+    if (!platform::FileExists(path)) {
+        platform::Boxes().ShowMessage(
+            LocalizedText("msg", "prnfnd", "The specified project file is not found") + ":\n\n" +
+            path);
+        return;
+    }
+    // Read once: every key comes from the same state of the file.
+    const platform::IniSnapshot ini(path);
+    if (ini.ReadString(kCommonSection, "ver", "x") != "1") {
+        platform::Boxes().ShowMessage(LocalizedText("msg", "incver", IncorrectVersionText()));
+        return;
+    }
+    ReadOptionKeys(ini, kInProject);
+    // Taken as stored, without the checks of adding a file; an entry that the run cannot use is
+    // kept, and shown as such.
+    fileList->clear();
+    for (const std::string& entry : ReadProjectEntries(ini)) {
+        AppendFileEntry(*fileList, entry);
+    }
+    projectName = ProjectNameFromOpenedName(platform::NamePart(path));
+    EnableProjectCommands();
+    PageControl1->setCurrentWidget(TabSheet1);
+    UpdateProjectCaption();
+    projectSaved = true;
+}
+
+void TmainForm::UpdateProjectCaption() {
+    const std::string caption = projectName + " - Quorvane Veilmark Pro";
+    setWindowTitle(platform::ToScreen(caption));
+    platform::SetApplicationTitle(caption);
+}
+
+void TmainForm::EnableProjectCommands() {
+    for (QAction* item : {Savefileslist1, Saveprojectas1, Addafile1, Addafolder1, Encrypt1}) {
+        item->setEnabled(true);
+    }
+    Button3->setEnabled(true);
+    Button13->setEnabled(true);
+    Restoreall1->setEnabled(true);
+    Clearresultslist1->setEnabled(true);
+    SpeedButton2->setEnabled(true);
+    edit_FolderToSave->setEnabled(true);
+    SetEditColour(edit_FolderToSave, true);
+}
+
+void TmainForm::Newproject1Click() {
+    if (!ConfirmUnsavedProject(UnsavedQuestion::newProject)) {
+        return;
+    }
+    TnewForm& wizard = *app_.newForm();
+    if (wizard.exec() != platform::mrOk) {
+        return;
+    }
+    // The wizard's answers (wizard.Answers()) become the project here with New project.
+}
+
+}  // namespace veil::app

@@ -1,0 +1,326 @@
+// The new-project wizard: four pages in one dialog, whose answers New project reads after Finish.
+
+#include "app/newWiz.h"
+
+#include <QCheckBox>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QShortcut>
+#include <QShowEvent>
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "app/application.h"
+#include "app/help.h"
+#include "app/mainForm.h"
+#include "localisation/text_lookup.h"
+#include "platform/code_page.h"
+#include "platform/error_box.h"
+#include "platform/message_boxes.h"
+
+namespace veil::app {
+
+namespace {
+
+using localisation::LocalizedText;
+using platform::FromScreen;
+using platform::Guarded;
+using platform::ToScreen;
+
+// The mark of a control whose caption the language file may replace, under its component name.
+constexpr int kLocalizableTag = 4;
+// The dialog's help context: F1 anywhere in it raises its help request.
+constexpr int kHelpContext = 5;
+
+constexpr int kWidth = 500;
+constexpr int kHeight = 360;
+constexpr int kPageTop = 64;
+constexpr int kPageHeight = 230;
+
+template <class W>
+W* Named(W* widget, const char* name, bool localizable = true) {
+    widget->setObjectName(QString::fromLatin1(name));
+    if (localizable) {
+        widget->setProperty("tag", kLocalizableTag);
+    }
+    return widget;
+}
+
+QLabel* Label(QWidget* parent, const char* name, const char* text, bool wrap = true) {
+    auto* label = Named(new QLabel(parent), name);
+    label->setTextFormat(Qt::PlainText);
+    label->setText(ToScreen(text));
+    label->setWordWrap(wrap);
+    return label;
+}
+
+QFont Bold(QFont font) {
+    font.setBold(true);
+    return font;
+}
+
+QFrame* Page(QWidget* dialog, const char* name, bool shown) {
+    auto* panel = Named(new QFrame(dialog), name, false);
+    panel->setGeometry(8, kPageTop, kWidth - 16, kPageHeight);
+    panel->setVisible(shown);
+    auto* layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(12, 8, 12, 8);
+    return panel;
+}
+
+void Place(QWidget* panel, QWidget* control) {
+    static_cast<QVBoxLayout*>(panel->layout())->addWidget(control);
+}
+
+}  // namespace
+
+// The main window is the wizard's parent, so that it takes the focus back when the wizard closes.
+TnewForm::TnewForm(Application& app) : QDialog(app.mainForm()), app_(app) {
+    BuildForm();
+    WireEvents();
+    Guarded([this] { FormCreate(); });
+}
+
+TnewForm::~TnewForm() = default;
+
+void TnewForm::BuildForm() {
+    setObjectName(QStringLiteral("newForm"));
+    setWindowTitle(QStringLiteral("New project Wizard"));
+    // A fixed dialog border with a close box.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
+    setFixedSize(kWidth, kHeight);
+    setProperty("helpContext", kHelpContext);
+
+    lb_title = Label(this, "lb_title", "New Quorvane Veilmark Project", false);
+    lb_title->setFont(Bold(lb_title->font()));
+    lb_title->setGeometry(16, 16, kWidth - 96, 32);
+    Image1 = Named(new QLabel(this), "Image1", false);
+    Image1->setPixmap(style()->standardIcon(QStyle::SP_FileDialogNewFolder).pixmap(32, 32));
+    Image1->setGeometry(kWidth - 56, 12, 40, 40);
+
+    Panel1 = Page(this, "Panel1", true);
+    lb_1_1 = Label(Panel1, "lb_1_1",
+                   "Welcome to Veilmark Project Wizard! I will help you create a new project.");
+    lb_1_2 = Label(Panel1, "lb_1_2",
+                   "It is really simple - just complete the form and press 'Finish' to make it "
+                   "work.");
+    lb_1_prname = Label(Panel1, "lb_1_prname", "Project name:");
+    Edit1 = Named(new QLineEdit(Panel1), "Edit1", false);
+    Edit1->setText(QStringLiteral("New Project"));
+    lb_1_root = Label(Panel1, "lb_1_root", "Web site root folder (at local machine):");
+    Edit2 = Named(new QLineEdit(Panel1), "Edit2", false);
+    SpeedButton1 = Named(new QToolButton(Panel1), "SpeedButton1", false);
+    SpeedButton1->setAutoRaise(true);
+    SpeedButton1->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
+    SpeedButton1->setToolTip(QStringLiteral("Browse..."));
+    cb_Again =
+        Named(new QCheckBox(ToScreen("Use New Project Wizard on start"), Panel1), "cb_Again");
+    cb_Again->setChecked(true);
+    for (QWidget* w : {static_cast<QWidget*>(lb_1_1), static_cast<QWidget*>(lb_1_2),
+                       static_cast<QWidget*>(lb_1_prname), static_cast<QWidget*>(Edit1),
+                       static_cast<QWidget*>(lb_1_root)}) {
+        Place(Panel1, w);
+    }
+    auto* rootRow = new QHBoxLayout;
+    rootRow->addWidget(Edit2, 1);
+    rootRow->addWidget(SpeedButton1);
+    static_cast<QVBoxLayout*>(Panel1->layout())->addLayout(rootRow);
+    Place(Panel1, cb_Again);
+
+    Panel2 = Page(this, "Panel2", false);
+    lb_2_ttl = Label(Panel2, "lb_2_ttl", "What protection type are you going to apply?");
+    lb_2_ttl->setFont(Bold(lb_2_ttl->font()));
+    rb_nospam = Named(new QRadioButton(ToScreen("I want to prevent spammers from getting e-mail "
+                                                "addresses from my site"),
+                                       Panel2),
+                      "rb_nospam");
+    rb_nospam->setChecked(true);
+    rb_nooff =
+        Named(new QRadioButton(ToScreen("I want to prevent spammers... and block web site off-line "
+                                        "viewing"),
+                               Panel2),
+              "rb_nooff");
+    rb_whole =
+        Named(new QRadioButton(ToScreen("I want to make the source code of HTML pages unreadable"),
+                               Panel2),
+              "rb_whole");
+    ch_images =
+        Named(new QCheckBox(ToScreen("Also I want to prevent stealing of my images "), Panel2),
+              "ch_images");
+    ch_images->setChecked(true);
+    ch_bloff = Named(
+        new QCheckBox(ToScreen("Block web pages opening even if site was saved to disk"), Panel2),
+        "ch_bloff");
+    ch_bloff->setChecked(true);
+    for (QWidget* w : {static_cast<QWidget*>(lb_2_ttl), static_cast<QWidget*>(rb_nospam),
+                       static_cast<QWidget*>(rb_nooff), static_cast<QWidget*>(rb_whole),
+                       static_cast<QWidget*>(ch_images), static_cast<QWidget*>(ch_bloff)}) {
+        Place(Panel2, w);
+    }
+
+    // The radios of each page form one group: they are the only radios of their panel.
+    Panel3 = Page(this, "Panel3", false);
+    lb_3_ttl = Label(Panel3, "lb_3_ttl",
+                     "Would you like to add all *.htm and *.html files to File List now or "
+                     "later?");
+    rb_now =
+        Named(new QRadioButton(ToScreen("Add HTML-files to my project now"), Panel3), "rb_now");
+    rb_now->setChecked(true);
+    rb_later = Named(new QRadioButton(ToScreen("I will do it myself later (manually)"), Panel3),
+                     "rb_later");
+    for (QWidget* w : {static_cast<QWidget*>(lb_3_ttl), static_cast<QWidget*>(rb_now),
+                       static_cast<QWidget*>(rb_later)}) {
+        Place(Panel3, w);
+    }
+
+    Panel4 = Page(this, "Panel4", false);
+    lb_4_1 = Label(Panel4, "lb_4_1", "Ok, now I am ready to generate a new project");
+    lb_4_1->setFont(Bold(lb_4_1->font()));
+    lb_4_2 = Label(Panel4, "lb_4_2",
+                   "Please press the 'Finish' button below to complete creation of a new project "
+                   "or 'Cancel' to discard all settings for this project.");
+    lb_4_3 = Label(Panel4, "lb_4_3",
+                   "You may press F9 or choose 'File|Encrypt' to protect your web site as soon as "
+                   "you are finished. To customize my work you can set additional options in main "
+                   "window");
+    lb_4_4 = Label(Panel4, "lb_4_4", "");
+    for (QWidget* w : {static_cast<QWidget*>(lb_4_1), static_cast<QWidget*>(lb_4_2),
+                       static_cast<QWidget*>(lb_4_3), static_cast<QWidget*>(lb_4_4)}) {
+        Place(Panel4, w);
+    }
+    for (QFrame* panel : {Panel1, Panel2, Panel3, Panel4}) {
+        static_cast<QVBoxLayout*>(panel->layout())->addStretch(1);
+    }
+
+    const int buttonTop = kHeight - 44;
+    Button1 = Named(new QPushButton(ToScreen("< Back"), this), "Button1");
+    Button1->setGeometry(kWidth - 368, buttonTop, 84, 28);
+    Button2 = Named(new QPushButton(ToScreen("Next >"), this), "Button2");
+    Button2->setGeometry(kWidth - 280, buttonTop, 84, 28);
+    Button2->setDefault(true);
+    bt_Esc = Named(new QPushButton(ToScreen("Cancel"), this), "bt_Esc");
+    bt_Esc->setGeometry(kWidth - 188, buttonTop, 84, 28);
+    bt_hlp = Named(new QPushButton(ToScreen("Help..."), this), "bt_hlp");
+    bt_hlp->setGeometry(kWidth - 96, buttonTop, 84, 28);
+}
+
+void TnewForm::WireEvents() {
+    auto handler = [this](void (TnewForm::*method)()) {
+        return [this, method] { Guarded([this, method] { (this->*method)(); }); };
+    };
+    connect(Button1, &QPushButton::clicked, this, handler(&TnewForm::Button1Click));
+    connect(Button2, &QPushButton::clicked, this, handler(&TnewForm::Button2Click));
+    connect(bt_Esc, &QPushButton::clicked, this, handler(&TnewForm::bt_EscClick));
+    connect(bt_hlp, &QPushButton::clicked, this, handler(&TnewForm::bt_hlpClick));
+    connect(SpeedButton1, &QToolButton::clicked, this, handler(&TnewForm::SpeedButton1Click));
+    auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    help->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(help, &QShortcut::activated, this, handler(&TnewForm::FormHelp));
+}
+
+void TnewForm::FormCreate() {
+    formLocalize();
+}
+
+void TnewForm::formLocalize() {
+    // The dialog localiser applies section "new" of the chosen language file here: the caption
+    // under "capt", then every control marked localizable under its name.
+}
+
+void TnewForm::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!event->spontaneous()) {
+        Guarded([this] { FormShow(); });
+    }
+}
+
+void TnewForm::FormShow() {
+    Panel1->show();
+    Panel2->hide();
+    Panel3->hide();
+    Panel4->hide();
+    LookUpNextCaption("Button2");
+    Edit1->setFocus();
+    Edit1->selectAll();
+}
+
+void TnewForm::LookUpNextCaption(const char* key) {
+    // Without the key the caption stays what it is, whatever it is at that moment.
+    Button2->setText(ToScreen(LocalizedText("new", key, FromScreen(Button2->text()))));
+}
+
+void TnewForm::Button2Click() {
+    if (Panel1->isVisible()) {
+        // Only the empty text is refused; blanks pass and the folder is not looked at here.
+        if (Edit2->text().isEmpty()) {
+            platform::Boxes().ShowMessage(
+                LocalizedText("msg", "noffnew", "Please select the folder with Web site content"));
+            return;
+        }
+        Panel1->hide();
+        Panel2->show();
+    } else if (Panel2->isVisible()) {
+        Panel2->hide();
+        Panel3->show();
+    } else if (Panel3->isVisible()) {
+        Panel3->hide();
+        Panel4->show();
+        LookUpNextCaption("bt_fin");
+    } else if (Panel4->isVisible()) {
+        done(platform::mrOk);
+    }
+}
+
+void TnewForm::Button1Click() {
+    if (Panel4->isVisible()) {
+        Panel4->hide();
+        Panel3->show();
+        LookUpNextCaption("Button2");
+    } else if (Panel3->isVisible()) {
+        Panel3->hide();
+        Panel2->show();
+    } else if (Panel2->isVisible()) {
+        Panel2->hide();
+        Panel1->show();
+    }
+}
+
+void TnewForm::SpeedButton1Click() {
+    // The folder browser chooses the site root; it comes with the folder dialogs.
+}
+
+void TnewForm::bt_EscClick() {
+    done(platform::mrCancel);
+}
+
+void TnewForm::reject() {
+    done(platform::mrCancel);
+}
+
+void TnewForm::bt_hlpClick() {
+    OpenHelpTopic("/new_pr.htm");
+}
+
+void TnewForm::FormHelp() {
+    bt_hlpClick();
+}
+
+NewProjectAnswers TnewForm::Answers() const {
+    NewProjectAnswers answers;
+    answers.projectName = FromScreen(Edit1->text());
+    answers.siteRoot = FromScreen(Edit2->text());
+    answers.protectionType = rb_whole->isChecked()   ? engine::CryptType::ctWholePage
+                             : rb_nooff->isChecked() ? engine::CryptType::ctAllLinks
+                                                     : engine::CryptType::ctEmailLinks;
+    answers.protectImages = ch_images->isChecked();
+    answers.blockOffline = ch_bloff->isChecked();
+    answers.addFilesNow = rb_now->isChecked();
+    return answers;
+}
+
+}  // namespace veil::app
