@@ -68,11 +68,7 @@ void TmainForm::SaveprojectClick() {
     // The name comes from the wizard as typed; a "/" would put the file outside the Projects
     // folder, or into a folder of its own.
     if (projectName.find(platform::kPathSep) != std::string::npos) {
-        platform::Boxes().ShowMessage(
-            "\"" + projectName + "\":\n\n" +
-            LocalizedText("msg", "prslash",
-                          "A project name cannot hold \"/\". Please choose Save project as "
-                          "and give the project another name."));
+        platform::Boxes().ShowMessage(ProjectNameSlashText(projectName));
         return;
     }
     // The whole file is made in memory and replaces the old one in one step: a width or speed

@@ -17,6 +17,7 @@
 #include "app/application.h"
 #include "app/help.h"
 #include "app/mainForm.h"
+#include "app/projectFile.h"
 #include "localisation/text_lookup.h"
 #include "platform/code_page.h"
 #include "platform/error_box.h"
@@ -260,6 +261,11 @@ void TnewForm::Button2Click() {
         if (Edit2->text().isEmpty()) {
             platform::Boxes().ShowMessage(
                 LocalizedText("msg", "noffnew", "Please select the folder with Web site content"));
+            return;
+        }
+        // The name becomes the project file's name in the Projects folder.
+        if (Edit1->text().contains(QLatin1Char('/'))) {
+            platform::Boxes().ShowMessage(ProjectNameSlashText(FromScreen(Edit1->text())));
             return;
         }
         Panel1->hide();

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "app/settings.h"
+#include "localisation/text_lookup.h"
 #include "platform/ini_file.h"
 #include "platform/paths.h"
 
@@ -35,6 +36,14 @@ bool EntryIndex(const std::string& key, std::int64_t& index) {
 
 std::string ProjectFilePath(const std::string& projectName) {
     return platform::ProgramFolder() + kProjectsFolder + "/" + projectName + kProjectExtension;
+}
+
+std::string ProjectNameSlashText(const std::string& projectName) {
+    return "\"" + projectName + "\":\n\n" +
+           localisation::LocalizedText(
+               "msg", "prslash",
+               "A project name cannot hold \"/\": the project is kept as a file of that name in "
+               "the Projects folder. Please choose another name.");
 }
 
 std::string ProjectNameFromSavedName(const std::string& fileName) {

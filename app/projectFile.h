@@ -17,6 +17,9 @@ inline constexpr const char* kProjectExtension = ".qvmp";
 // holds "/" would lead out of the folder, and the save refuses it.
 std::string ProjectFilePath(const std::string& projectName);
 
+// The message for a project name that holds "/".
+std::string ProjectNameSlashText(const std::string& projectName);
+
 // The project name that Save project as takes from the chosen file's name: everything from the
 // first ".qvmp" on goes ("site.qvmp" and "site.qvmp.old" give "site").
 std::string ProjectNameFromSavedName(const std::string& fileName);
