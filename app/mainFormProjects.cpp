@@ -18,6 +18,7 @@
 #include "localisation/text_lookup.h"
 #include "platform/code_page.h"
 #include "platform/error_box.h"
+#include "platform/file_dialogs.h"
 #include "platform/ini_file.h"
 #include "platform/message_boxes.h"
 #include "platform/paths.h"
@@ -33,6 +34,14 @@ std::string IncorrectVersionText() {
                "Incorrect project version. May be this project was made with newer "
                "Veilmark Pro.\n\nPlease download the current version from ") +
            kProductWebAddress + " or write to " + kSupportMailAddress + ".";
+}
+
+// The two project pickers share their filter list.
+platform::FilePicker ProjectPicker(const char* title) {
+    platform::FilePicker picker;
+    picker.title = title;
+    picker.filters = {{"Veilmark Projects (*.qvmp)", "*.qvmp"}, {"All files (*.*)", "*.*"}};
+    return picker;
 }
 
 }  // namespace
@@ -86,14 +95,33 @@ void TmainForm::SaveprojectClick() {
 }
 
 void TmainForm::Savefileslist1Click() {
-    // Save project as comes with the file dialogs.
+    platform::FilePicker picker = ProjectPicker("Save project");
+    picker.fileName = ProjectFilePath(projectName);
+    picker.defaultExtension = "qvmp";
+    picker.confirmOverwrite = true;
+    const auto chosen = platform::Dialogs().SaveFile(picker);
+    if (!chosen) {
+        return;
+    }
+    // Only the name counts: the file goes into the Projects folder whatever folder was chosen.
+    projectName = ProjectNameFromSavedName(platform::NamePart(*chosen));
+    // The caption follows the name also when the save below fails.
+    UpdateProjectCaption();
+    SaveprojectClick();
 }
 
 void TmainForm::Openfileslist1Click() {
     if (!ConfirmUnsavedProject(UnsavedQuestion::open)) {
         return;
     }
-    // The open dialog comes with the file dialogs.
+    platform::FilePicker picker = ProjectPicker("Open project");
+    picker.folder = platform::ProgramFolder() + kProjectsFolder;
+    // A name typed that names no file is reported by the loader.
+    picker.mustExist = false;
+    const auto chosen = platform::Dialogs().OpenFile(picker);
+    if (chosen) {
+        LoadProject(*chosen);
+    }
 }
 
 void TmainForm::LoadProject(const std::string& path) {

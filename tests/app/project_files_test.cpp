@@ -15,6 +15,7 @@
 #include <QTabWidget>
 #include <QToolButton>
 
+#include "app/fileList.h"
 #include "app/newWiz.h"
 #include "app/projectFile.h"
 #include "app/stringGrid.h"
@@ -50,14 +51,7 @@ class ProjectTest : public FrameTest {
     }
     std::string Text(const char* name) { return Find<QLineEdit>(name)->text().toStdString(); }
     bool Checked(const char* name) { return Find<QCheckBox>(name)->isChecked(); }
-    std::vector<std::string> Entries() {
-        std::vector<std::string> entries;
-        auto* list = Find<QListWidget>("fileList");
-        for (int i = 0; i < list->count(); ++i) {
-            entries.push_back(list->item(i)->text().toStdString());
-        }
-        return entries;
-    }
+    std::vector<std::string> Entries() { return FileEntries(*Find<QListWidget>("fileList")); }
     std::string LastError() {
         for (auto it = boxes_.Records().rbegin(); it != boxes_.Records().rend(); ++it) {
             if (it->kind == platform::AnsweringMessageBoxes::Kind::error) {
@@ -78,7 +72,20 @@ TEST_F(ProjectTest, OpenedFromAnotherFolderAndSavedIntoProjects) {
     const std::string elsewhere = WriteElsewhere("site.qvmp", kSiteProject);
     StartQuiet();
     MakeProjectsFolder();
-    Form().LoadProject(elsewhere);
+    dialogs_.QueueFile(elsewhere);
+    Trigger("Openfileslist1");
+    ASSERT_EQ(dialogs_.Requests().size(), 1u);
+    const platform::FilePicker& open = dialogs_.Requests()[0];
+    EXPECT_EQ(open.kind, platform::PickerKind::openFile);
+    EXPECT_EQ(open.title, "Open project");
+    EXPECT_EQ(open.folder, Folder() + "Projects");
+    EXPECT_FALSE(open.mustExist);
+    EXPECT_TRUE(open.defaultExtension.empty());
+    ASSERT_EQ(open.filters.size(), 2u);
+    EXPECT_EQ(open.filters[0].caption, "Veilmark Projects (*.qvmp)");
+    EXPECT_EQ(open.filters[0].patterns, "*.qvmp");
+    EXPECT_EQ(open.filters[1].caption, "All files (*.*)");
+    EXPECT_EQ(open.filters[1].patterns, "*.*");
     EXPECT_EQ(Form().ProjectName(), "site");
     EXPECT_TRUE(Form().ProjectSaved());
     Type("edit_Copy", QStringLiteral("(c) me"));
@@ -251,7 +258,7 @@ TEST_F(ProjectTest, OpeningReplacesTheListAndKeepsEntriesAsStored) {
     const QColor normal = list->item(0)->foreground().color();
     for (int i = 0; i < list->count(); ++i) {
         const std::string entry = list->item(i)->text().toStdString();
-        EXPECT_EQ(UsableEntry(entry), !unusable[i]) << entry;
+        EXPECT_EQ(IsUsableEntry(entry), !unusable[i]) << entry;
         EXPECT_EQ(list->item(i)->toolTip().isEmpty(), !unusable[i]) << entry;
         EXPECT_EQ(list->item(i)->foreground().color() != normal, unusable[i]) << entry;
     }
@@ -301,6 +308,49 @@ TEST(ProjectNames, SaveAsCutsFromTheFirstExtensionOpeningCutsFiveCharacters) {
         EXPECT_EQ(ProjectNameFromSavedName(c.file), c.saved) << c.file;
         EXPECT_EQ(ProjectNameFromOpenedName(c.file), c.opened) << c.file;
     }
+}
+
+TEST_F(ProjectTest, SaveAsSiteQvmpOldInAnyFolderWritesProjectsSiteQvmp) {
+    StartQuiet();
+    MakeProjectsFolder();
+    Form().LoadProject(WriteElsewhere("first.qvmp", kSiteProject));
+    dialogs_.QueueFile(Folder() + "work/site.qvmp.old");
+    Trigger("Saveprojectas1");
+    ASSERT_EQ(dialogs_.Requests().size(), 1u);
+    const platform::FilePicker& save = dialogs_.Requests()[0];
+    EXPECT_EQ(save.kind, platform::PickerKind::saveFile);
+    EXPECT_EQ(save.title, "Save project");
+    EXPECT_EQ(save.fileName, Folder() + "Projects/first.qvmp");
+    EXPECT_EQ(save.defaultExtension, "qvmp");
+    EXPECT_TRUE(save.confirmOverwrite);
+    EXPECT_EQ(save.filters.size(), 2u);
+
+    EXPECT_EQ(Form().ProjectName(), "site");
+    EXPECT_EQ(Form().windowTitle().toStdString(), "site - Quorvane Veilmark Pro");
+    EXPECT_EQ(IniFile(ProjectsFolder() + "site.qvmp").ReadString("Common", "SiteRoot", ""),
+              "/home/u/site");
+    EXPECT_FALSE(platform::FileExists(Folder() + "work/site.qvmp.old"));
+    EXPECT_TRUE(Form().ProjectSaved());
+
+    // Cancelled: nothing changes.
+    Type("edit_Copy", QStringLiteral("x"));
+    dialogs_.QueueCancel();
+    Trigger("Saveprojectas1");
+    EXPECT_EQ(Form().ProjectName(), "site");
+    EXPECT_FALSE(Form().ProjectSaved());
+}
+
+TEST_F(ProjectTest, OpenCancelledOrANameThatNamesNoFile) {
+    StartQuiet();
+    dialogs_.QueueCancel();
+    Trigger("Openfileslist1");
+    EXPECT_TRUE(boxes_.Records().empty());
+    dialogs_.QueueFile(Folder() + "Projects/typed");
+    Trigger("Openfileslist1");
+    EXPECT_EQ(boxes_.Shown(), std::vector<std::string>{"The specified project file is not "
+                                                       "found:\n\n" +
+                                                       Folder() + "Projects/typed"});
+    EXPECT_EQ(Form().ProjectName(), "Untitled");
 }
 
 TEST_F(ProjectTest, OpeningSiteQvmpOldNamesTheProjectSiteQvm) {
@@ -417,10 +467,14 @@ TEST_F(ProjectTest, TheQuestionOfEachCallerAndYesStopsIt) {
     EXPECT_FALSE(Form().ProjectSaved());
     EXPECT_EQ(Text("edit_Copy"), "x");
 
-    // No goes on: the wizard opens.
+    // No goes on: the wizard opens, the open dialog shows.
     boxes_.QueueAnswer(platform::mrNo);
     Trigger("Newproject1");
     EXPECT_EQ(WizardsDismissed(), 1);
+    boxes_.QueueAnswer(platform::mrNo);
+    dialogs_.QueueCancel();
+    Trigger("Openfileslist1");
+    EXPECT_EQ(dialogs_.Requests().size(), 1u);
 }
 
 TEST_F(ProjectTest, ALanguageFileGivesOneTextForTheThreeQuestions) {
