@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "app/application.h"
+#include "app/formParts.h"
 #include "app/help.h"
 #include "app/mainForm.h"
 #include "app/projectFile.h"
@@ -32,8 +33,6 @@ using platform::FromScreen;
 using platform::Guarded;
 using platform::ToScreen;
 
-// The mark of a control whose caption the language file may replace, under its component name.
-constexpr int kLocalizableTag = 4;
 // The dialog's help context: F1 anywhere in it raises its help request.
 constexpr int kHelpContext = 5;
 
@@ -42,17 +41,15 @@ constexpr int kHeight = 360;
 constexpr int kPageTop = 64;
 constexpr int kPageHeight = 230;
 
+// A component under its name whose caption the language file may replace.
 template <class W>
-W* Named(W* widget, const char* name, bool localizable = true) {
-    widget->setObjectName(QString::fromLatin1(name));
-    if (localizable) {
-        widget->setProperty("tag", kLocalizableTag);
-    }
-    return widget;
+W* Marked(W* widget, const char* name) {
+    MarkLocalizable(widget);
+    return Named(widget, name);
 }
 
 QLabel* Label(QWidget* parent, const char* name, const char* text, bool wrap = true) {
-    auto* label = Named(new QLabel(parent), name);
+    auto* label = Marked(new QLabel(parent), name);
     label->setTextFormat(Qt::PlainText);
     label->setText(ToScreen(text));
     label->setWordWrap(wrap);
@@ -65,7 +62,7 @@ QFont Bold(QFont font) {
 }
 
 QFrame* Page(QWidget* dialog, const char* name, bool shown) {
-    auto* panel = Named(new QFrame(dialog), name, false);
+    auto* panel = Named(new QFrame(dialog), name);
     panel->setGeometry(8, kPageTop, kWidth - 16, kPageHeight);
     panel->setVisible(shown);
     auto* layout = new QVBoxLayout(panel);
@@ -100,7 +97,7 @@ void TnewForm::BuildForm() {
     lb_title = Label(this, "lb_title", "New Quorvane Veilmark Project", false);
     lb_title->setFont(Bold(lb_title->font()));
     lb_title->setGeometry(16, 16, kWidth - 96, 32);
-    Image1 = Named(new QLabel(this), "Image1", false);
+    Image1 = Named(new QLabel(this), "Image1");
     Image1->setPixmap(style()->standardIcon(QStyle::SP_FileDialogNewFolder).pixmap(32, 32));
     Image1->setGeometry(kWidth - 56, 12, 40, 40);
 
@@ -111,16 +108,16 @@ void TnewForm::BuildForm() {
                    "It is really simple - just complete the form and press 'Finish' to make it "
                    "work.");
     lb_1_prname = Label(Panel1, "lb_1_prname", "Project name:");
-    Edit1 = Named(new QLineEdit(Panel1), "Edit1", false);
+    Edit1 = Named(new QLineEdit(Panel1), "Edit1");
     Edit1->setText(QStringLiteral("New Project"));
     lb_1_root = Label(Panel1, "lb_1_root", "Web site root folder (at local machine):");
-    Edit2 = Named(new QLineEdit(Panel1), "Edit2", false);
-    SpeedButton1 = Named(new QToolButton(Panel1), "SpeedButton1", false);
+    Edit2 = Named(new QLineEdit(Panel1), "Edit2");
+    SpeedButton1 = Named(new QToolButton(Panel1), "SpeedButton1");
     SpeedButton1->setAutoRaise(true);
     SpeedButton1->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
     SpeedButton1->setToolTip(QStringLiteral("Browse..."));
     cb_Again =
-        Named(new QCheckBox(ToScreen("Use New Project Wizard on start"), Panel1), "cb_Again");
+        Marked(new QCheckBox(ToScreen("Use New Project Wizard on start"), Panel1), "cb_Again");
     cb_Again->setChecked(true);
     for (QWidget* w : {static_cast<QWidget*>(lb_1_1), static_cast<QWidget*>(lb_1_2),
                        static_cast<QWidget*>(lb_1_prname), static_cast<QWidget*>(Edit1),
@@ -136,25 +133,25 @@ void TnewForm::BuildForm() {
     Panel2 = Page(this, "Panel2", false);
     lb_2_ttl = Label(Panel2, "lb_2_ttl", "What protection type are you going to apply?");
     lb_2_ttl->setFont(Bold(lb_2_ttl->font()));
-    rb_nospam = Named(new QRadioButton(ToScreen("I want to prevent spammers from getting e-mail "
-                                                "addresses from my site"),
-                                       Panel2),
-                      "rb_nospam");
+    rb_nospam = Marked(new QRadioButton(ToScreen("I want to prevent spammers from getting e-mail "
+                                                 "addresses from my site"),
+                                        Panel2),
+                       "rb_nospam");
     rb_nospam->setChecked(true);
-    rb_nooff =
-        Named(new QRadioButton(ToScreen("I want to prevent spammers... and block web site off-line "
-                                        "viewing"),
-                               Panel2),
-              "rb_nooff");
+    rb_nooff = Marked(
+        new QRadioButton(ToScreen("I want to prevent spammers... and block web site off-line "
+                                  "viewing"),
+                         Panel2),
+        "rb_nooff");
     rb_whole =
-        Named(new QRadioButton(ToScreen("I want to make the source code of HTML pages unreadable"),
-                               Panel2),
-              "rb_whole");
+        Marked(new QRadioButton(ToScreen("I want to make the source code of HTML pages unreadable"),
+                                Panel2),
+               "rb_whole");
     ch_images =
-        Named(new QCheckBox(ToScreen("Also I want to prevent stealing of my images "), Panel2),
-              "ch_images");
+        Marked(new QCheckBox(ToScreen("Also I want to prevent stealing of my images "), Panel2),
+               "ch_images");
     ch_images->setChecked(true);
-    ch_bloff = Named(
+    ch_bloff = Marked(
         new QCheckBox(ToScreen("Block web pages opening even if site was saved to disk"), Panel2),
         "ch_bloff");
     ch_bloff->setChecked(true);
@@ -170,10 +167,10 @@ void TnewForm::BuildForm() {
                      "Would you like to add all *.htm and *.html files to File List now or "
                      "later?");
     rb_now =
-        Named(new QRadioButton(ToScreen("Add HTML-files to my project now"), Panel3), "rb_now");
+        Marked(new QRadioButton(ToScreen("Add HTML-files to my project now"), Panel3), "rb_now");
     rb_now->setChecked(true);
-    rb_later = Named(new QRadioButton(ToScreen("I will do it myself later (manually)"), Panel3),
-                     "rb_later");
+    rb_later = Marked(new QRadioButton(ToScreen("I will do it myself later (manually)"), Panel3),
+                      "rb_later");
     for (QWidget* w : {static_cast<QWidget*>(lb_3_ttl), static_cast<QWidget*>(rb_now),
                        static_cast<QWidget*>(rb_later)}) {
         Place(Panel3, w);
@@ -199,25 +196,21 @@ void TnewForm::BuildForm() {
     }
 
     const int buttonTop = kHeight - 44;
-    Button1 = Named(new QPushButton(ToScreen("< Back"), this), "Button1");
-    Button1->setGeometry(kWidth - 368, buttonTop, 84, 28);
-    Button2 = Named(new QPushButton(ToScreen("Next >"), this), "Button2");
-    Button2->setGeometry(kWidth - 280, buttonTop, 84, 28);
+    Button1 = PlaceButton(this, "Button1", "< Back", kWidth - 368, buttonTop, 84, 28);
+    Button2 = PlaceButton(this, "Button2", "Next >", kWidth - 280, buttonTop, 84, 28);
     Button2->setDefault(true);
-    bt_Esc = Named(new QPushButton(ToScreen("Cancel"), this), "bt_Esc");
-    bt_Esc->setGeometry(kWidth - 188, buttonTop, 84, 28);
-    bt_hlp = Named(new QPushButton(ToScreen("Help..."), this), "bt_hlp");
-    bt_hlp->setGeometry(kWidth - 96, buttonTop, 84, 28);
+    bt_Esc = PlaceButton(this, "bt_Esc", "Cancel", kWidth - 188, buttonTop, 84, 28);
+    bt_hlp = PlaceButton(this, "bt_hlp", "Help...", kWidth - 96, buttonTop, 84, 28);
 }
 
 void TnewForm::WireEvents() {
     auto handler = [this](void (TnewForm::*method)()) {
         return [this, method] { Guarded([this, method] { (this->*method)(); }); };
     };
-    connect(Button1, &QPushButton::clicked, this, handler(&TnewForm::Button1Click));
-    connect(Button2, &QPushButton::clicked, this, handler(&TnewForm::Button2Click));
-    connect(bt_Esc, &QPushButton::clicked, this, handler(&TnewForm::bt_EscClick));
-    connect(bt_hlp, &QPushButton::clicked, this, handler(&TnewForm::bt_hlpClick));
+    OnClick(Button1, this, &TnewForm::Button1Click);
+    OnClick(Button2, this, &TnewForm::Button2Click);
+    OnClick(bt_Esc, this, &TnewForm::bt_EscClick);
+    OnClick(bt_hlp, this, &TnewForm::bt_hlpClick);
     connect(SpeedButton1, &QToolButton::clicked, this, handler(&TnewForm::SpeedButton1Click));
     auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
     help->setContext(Qt::WidgetWithChildrenShortcut);
