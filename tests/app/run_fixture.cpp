@@ -76,6 +76,8 @@ void ModalScript::Poll() {
 
 void RunTest::SetUp() {
     FrameTest::SetUp();
+    // The new-project wizard stays closed at start-up.
+    WriteFile(SettingsPath(), "[Common]\r\nuseNPW=0\r\n");
     Start();
     FireStartupTimer();
     std::filesystem::create_directories(Site());
