@@ -4,7 +4,9 @@
 #include <QDialog>
 #include <QTimer>
 
+#include "app/addfolderdlg.h"
 #include "app/alreadyProtected.h"
+#include "app/fBrowser.h"
 #include "app/mainForm.h"
 #include "app/newWiz.h"
 #include "app/pp_select.h"
@@ -26,6 +28,8 @@ Application::~Application() {
     clpProtForm_.reset();
     reprForm_.reset();
     newForm_.reset();
+    folderBrowser_.reset();
+    addFolder_.reset();
     mainForm_.reset();
 }
 
@@ -33,8 +37,12 @@ void Application::CreateForms() {
     // 1. The main window; its creation runs FormCreate.
     mainForm_ = std::make_unique<TmainForm>(*this);
     mainForm_->WireToolCommands();
-    // 2 to 5 join here in their order as they are built: the about box, the add-folder dialog,
-    // the first-run window, the folder browser.
+    // 2. The about box joins here.
+    // 3. The add-folder dialog.
+    addFolder_ = std::make_unique<TaddFolder>();
+    // 4. The first-run window joins here.
+    // 5. The folder browser.
+    folderBrowser_ = std::make_unique<TfolderBrowser>();
     // 6. The new-project wizard.
     newForm_ = std::make_unique<TnewForm>(*this);
     // 7. The re-protection prompt.

@@ -11,6 +11,8 @@ namespace veil::app {
 
 class TClpProtForm;
 class TPwdProtForm;
+class TaddFolder;
+class TfolderBrowser;
 class TmainForm;
 class TnewForm;
 class TppForm;
@@ -58,6 +60,8 @@ class Application {
     std::optional<std::string> ProjectOnCommandLine() const;
 
     TmainForm* mainForm() const { return mainForm_.get(); }
+    TaddFolder* addFolder() const { return addFolder_.get(); }
+    TfolderBrowser* folderBrowser() const { return folderBrowser_.get(); }
     TnewForm* newForm() const { return newForm_.get(); }
     TreprForm* reprForm() const { return reprForm_.get(); }
     TppForm* ppForm() const { return ppForm_.get(); }
@@ -67,6 +71,8 @@ class Application {
   private:
     std::vector<std::string> arguments_;
     std::unique_ptr<TmainForm> mainForm_;
+    std::unique_ptr<TaddFolder> addFolder_;
+    std::unique_ptr<TfolderBrowser> folderBrowser_;
     std::unique_ptr<TnewForm> newForm_;
     std::unique_ptr<TreprForm> reprForm_;
     std::unique_ptr<TppForm> ppForm_;

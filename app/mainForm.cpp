@@ -109,6 +109,7 @@ void TmainForm::WireEvents() {
             handler(&TmainForm::edit_FolderToSaveChange));
     connect(edit_SiteRoot, &QLineEdit::textChanged, this, handler(&TmainForm::edit_SiteRootChange));
     connect(tagsList, &TStringGrid::Click, this, handler(&TmainForm::tagsListClick));
+    WireFileListEvents();
     connect(check_SaveOptions, &QCheckBox::toggled, this,
             handler(&TmainForm::check_SaveOptionsClick));
 

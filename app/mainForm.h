@@ -31,6 +31,7 @@ class IniSnapshot;
 
 namespace veil::app {
 
+class AddingScope;
 class Application;
 class TStringGrid;
 
@@ -81,6 +82,26 @@ class TmainForm : public QMainWindow {
     void MiscpartII1Click();
     void Tagstoskip1Click();
     void GotoTabSheet1Click();
+
+    // --- file list (mainFormFiles.cpp) ---
+    void Button3Click();   // Add a file
+    void Button13Click();  // Add a folder
+    void Button4Click();   // Remove a file
+    void Button5Click();   // Remove all files
+    void Button6Click();   // View original
+    void fileListClick();
+    // One absolute file path: its entry relative to the site root joins the list, unless the list
+    // holds it already; a file that does not lie below the site root is refused with a message.
+    void AddSiteFile(const std::string& path);
+    // The files of one folder that match the mask, in search order.
+    void AddFolderFiles(const std::string& folder, const std::string& mask);
+    // The same for the folder and every folder below it, depth first: a folder's own files, then
+    // the tree of each subfolder in turn.
+    void AddFolderTree(const std::string& folder, const std::string& mask);
+    // The enabled states of the Files page's buttons and the count text.
+    void UpdateFileButtons();
+    // The site root as its edit holds it.
+    std::string SiteRoot() const;
 
     // --- tags to skip ---
     void tagsListExit();
@@ -387,6 +408,11 @@ class TmainForm : public QMainWindow {
     // The rows of the key table that file (KeyFiles) keeps, and the tags-to-skip rows.
     void ReadOptionKeys(const platform::IniSnapshot& ini, unsigned file);
     void WriteOptionKeys(platform::IniFile& ini, unsigned file);
+    // The file list's events (mainFormFiles.cpp).
+    void WireFileListEvents();
+    struct FileAdding;
+    friend class AddingScope;
+    void WalkFolder(const std::string& folder, const std::string& mask);
 
     // The run's steps (mainFormRun.cpp).
     bool RunChecksPass(std::string& outputFolder);
@@ -402,6 +428,8 @@ class TmainForm : public QMainWindow {
     void SetEditColour(QLineEdit* edit, bool windowColour);
 
     Application& app_;
+    // While files are being added: the entries already listed and the folders walked.
+    FileAdding* adding_ = nullptr;
     bool formShown_ = false;
     bool runInProgress_ = false;
     bool closeAfterRun_ = false;

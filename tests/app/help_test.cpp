@@ -65,9 +65,9 @@ TEST_F(HelpTest, NoBrowserStartsNothingAndReportsNothing) {
 // The pages that the program opens lie in data/help, which the build copies beside the program.
 TEST(HelpPages, EveryPageTheProgramOpensIsShipped) {
     const std::string folder = std::string(QT_TESTCASE_SOURCEDIR) + "/../../data/help/";
-    for (const char* page : {"index.htm", "t_files.htm", "t_meta.htm", "t_misc1.htm",
-                             "t_crypt.htm", "t_misc2.htm", "t_tags.htm", "t_res.htm", "t_eff.htm",
-                             "lang.htm", "new_pr.htm", "express.htm"}) {
+    for (const char* page :
+         {"index.htm", "t_files.htm", "t_meta.htm", "t_misc1.htm", "t_crypt.htm", "t_misc2.htm",
+          "t_tags.htm", "t_res.htm", "t_eff.htm", "lang.htm", "new_pr.htm", "express.htm"}) {
         EXPECT_TRUE(platform::FileExists(folder + page)) << page;
     }
 }

@@ -1,0 +1,278 @@
+// The main window's file list: adding files one by one or by folder, removing them, viewing the
+// original, and the state of the Files page's buttons.
+
+#include <unordered_set>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+
+#include "app/addfolderdlg.h"
+#include "app/application.h"
+#include "app/directoryList.h"
+#include "app/fileList.h"
+#include "app/help.h"
+#include "app/mainForm.h"
+#include "localisation/text_lookup.h"
+#include "platform/code_page.h"
+#include "platform/error_box.h"
+#include "platform/file_dialogs.h"
+#include "platform/file_search.h"
+#include "platform/message_boxes.h"
+#include "platform/paths.h"
+
+namespace veil::app {
+
+using localisation::LocalizedText;
+using platform::Guarded;
+
+struct TmainForm::FileAdding {
+    std::unordered_set<std::string> entries;
+    platform::WalkGuard walked;
+};
+
+namespace {
+
+// The Delete key in the file list removes the selected file, with or without Shift, Ctrl or Alt,
+// also while the Remove button is disabled.
+class DeleteKeyFilter : public QObject {
+  public:
+    DeleteKeyFilter(QObject* parent, TmainForm& form) : QObject(parent), form_(form) {}
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress &&
+            static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
+            Guarded([this] { form_.Button4Click(); });
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+  private:
+    TmainForm& form_;
+};
+
+// The site root without a trailing "/", except the root "/" itself: a root typed as "/site/"
+// stands for the folder "/site".
+std::string WithoutTrailingSlash(std::string root) {
+    while (root.size() > 1 && root.back() == '/')
+        root.pop_back();
+    return root;
+}
+
+// The entry of a path below the root, or nothing when the path does not lie below it: the path
+// must begin with the root and a "/" (the root "/" takes every absolute path), so "/site2/a.htm"
+// is not below "/site".
+std::optional<std::string> EntryBelow(const std::string& root, const std::string& path) {
+    const std::string folder = WithoutTrailingSlash(root);
+    if (folder.empty())
+        return std::nullopt;
+    std::size_t start;
+    if (platform::IsRootPath(folder)) {
+        if (path.empty() || path.front() != '/')
+            return std::nullopt;
+        start = 0;
+    } else {
+        if (path.size() <= folder.size() || path.compare(0, folder.size(), folder) != 0 ||
+            path[folder.size()] != '/')
+            return std::nullopt;
+        start = folder.size();
+    }
+    while (start < path.size() && path[start] == '/')
+        ++start;
+    if (start == path.size())
+        return std::nullopt;
+    return path.substr(start);
+}
+
+}  // namespace
+
+// While one command adds files, the list's entries are looked up in a set, so a large folder
+// is not compared with the whole list once per file.
+class AddingScope {
+  public:
+    explicit AddingScope(TmainForm::FileAdding*& adding, const QListWidget& list)
+        : adding_(adding) {
+        if (adding_ == nullptr) {
+            own_ = std::make_unique<TmainForm::FileAdding>();
+            for (std::string& entry : FileEntries(list))
+                own_->entries.insert(std::move(entry));
+            adding_ = own_.get();
+        }
+    }
+    ~AddingScope() {
+        if (own_ != nullptr)
+            adding_ = nullptr;
+    }
+    AddingScope(const AddingScope&) = delete;
+    AddingScope& operator=(const AddingScope&) = delete;
+
+  private:
+    TmainForm::FileAdding*& adding_;
+    std::unique_ptr<TmainForm::FileAdding> own_;
+};
+
+void TmainForm::WireFileListEvents() {
+    auto handler = [this](void (TmainForm::*method)()) {
+        return [this, method] { Guarded([this, method] { (this->*method)(); }); };
+    };
+    connect(Button3, &QPushButton::clicked, this, handler(&TmainForm::Button3Click));
+    connect(Addafile1, &QAction::triggered, this, handler(&TmainForm::Button3Click));
+    connect(Button13, &QPushButton::clicked, this, handler(&TmainForm::Button13Click));
+    connect(Addafolder1, &QAction::triggered, this, handler(&TmainForm::Button13Click));
+    connect(Button4, &QPushButton::clicked, this, handler(&TmainForm::Button4Click));
+    connect(Button5, &QPushButton::clicked, this, handler(&TmainForm::Button5Click));
+    connect(Button6, &QPushButton::clicked, this, handler(&TmainForm::Button6Click));
+    connect(fileList, &QListWidget::itemDoubleClicked, this, handler(&TmainForm::Button6Click));
+    connect(fileList, &QListWidget::itemSelectionChanged, this, handler(&TmainForm::fileListClick));
+    fileList->installEventFilter(new DeleteKeyFilter(fileList, *this));
+}
+
+std::string TmainForm::SiteRoot() const {
+    return platform::FromScreen(edit_SiteRoot->text());
+}
+
+void TmainForm::AddSiteFile(const std::string& path) {
+    AddingScope scope(adding_, *fileList);
+    const std::string root = SiteRoot();
+    const std::optional<std::string> entry = EntryBelow(root, path);
+    if (!entry) {
+        platform::Boxes().ShowMessage(
+            path + ":\n\n" +
+            LocalizedText("msg", "cantaddf", "Can't add this file \nFile name must begin with") +
+            " \"" + root + "\"");
+        return;
+    }
+    // File names are case-sensitive here: "Index.htm" and "index.htm" are two files.
+    if (adding_->entries.insert(*entry).second)
+        AppendFileEntry(*fileList, *entry);
+}
+
+void TmainForm::AddFolderFiles(const std::string& folder, const std::string& mask) {
+    AddingScope scope(adding_, *fileList);
+    constexpr int kFileBits =
+        platform::faReadOnly | platform::faHidden | platform::faSysFile | platform::faArchive;
+    for (const platform::SearchRec& found : platform::FindFiles(folder, mask, kFileBits)) {
+        // Folders and anything that is not a plain file carry a further bit.
+        if ((found.attr & ~kFileBits) == 0)
+            AddSiteFile(platform::JoinPath(folder, found.name));
+    }
+}
+
+void TmainForm::AddFolderTree(const std::string& folder, const std::string& mask) {
+    AddingScope scope(adding_, *fileList);
+    WalkFolder(WithoutTrailingSlash(folder), mask);
+}
+
+void TmainForm::WalkFolder(const std::string& folder, const std::string& mask) {
+    // A link back up the tree would make the walk endless: a folder is walked once.
+    if (!adding_->walked.Enter(folder))
+        return;
+    AddFolderFiles(folder, mask);
+    for (const platform::SearchRec& found : platform::FindFiles(folder, "*", platform::faAnyFile)) {
+        if ((found.attr & platform::faDirectory) != 0 && (found.attr & platform::faOther) == 0)
+            WalkFolder(platform::JoinPath(folder, found.name), mask);
+    }
+}
+
+void TmainForm::Button3Click() {
+    const std::string root = SiteRoot();
+    if (root.empty()) {
+        platform::Boxes().ShowMessage(LocalizedText("msg", "noroot", "Please choose Site root"));
+        return;
+    }
+    platform::FilePicker picker;
+    picker.title = "Add a file(s) to encrypt";
+    picker.filters = {{"All Files (*.*)", "*.*"},
+                      {"HTML documents (*.htm; *.html)", "*.htm; *.html"},
+                      {"SHTML documents (*.shtml; *.sht)", "*.shtml; *.sht"},
+                      {"PHP files (*.php; *.php3; *.phtml)", "*.php; *.php3; *.phtml"}};
+    picker.filterIndex = 2;
+    picker.folder = root;
+    const std::vector<std::string> chosen = platform::Dialogs().OpenFiles(picker);
+    if (chosen.empty())
+        return;
+    {
+        AddingScope scope(adding_, *fileList);
+        for (const std::string& path : chosen)
+            AddSiteFile(path);
+    }
+    projectSaved = false;
+    UpdateFileButtons();
+}
+
+void TmainForm::Button13Click() {
+    const std::string root = SiteRoot();
+    if (root.empty()) {
+        platform::Boxes().ShowMessage(LocalizedText("msg", "noroot", "Please choose Site root"));
+        return;
+    }
+    TaddFolder& dialog = *app_.addFolder();
+    dialog.DirectoryListBox1->SetDirectory(root);
+    if (dialog.exec() == platform::mrCancel)
+        return;
+    const std::string folder = dialog.DirectoryListBox1->Directory();
+    const std::string mask = platform::FromScreen(dialog.Edit1->text());
+    if (dialog.CheckBox1->isChecked())
+        AddFolderTree(folder, mask);
+    else
+        AddFolderFiles(folder, mask);
+    projectSaved = false;
+    UpdateFileButtons();
+}
+
+void TmainForm::Button4Click() {
+    const QList<QListWidgetItem*> selected = fileList->selectedItems();
+    if (selected.isEmpty())
+        return;
+    const int row = fileList->row(selected.front());
+    delete fileList->takeItem(row);
+    const int count = fileList->count();
+    if (count > 0) {
+        // The entry that took the removed one's place, or the new last one.
+        const int next = row < count ? row : count - 1;
+        fileList->setCurrentRow(next, QItemSelectionModel::ClearAndSelect);
+    } else {
+        fileList->clearSelection();
+    }
+    projectSaved = false;
+    UpdateFileButtons();
+}
+
+void TmainForm::Button5Click() {
+    fileList->clear();
+    projectSaved = false;
+    UpdateFileButtons();
+}
+
+void TmainForm::Button6Click() {
+    const QList<QListWidgetItem*> selected = fileList->selectedItems();
+    if (fileList->count() == 0 || selected.isEmpty())
+        return;
+    LaunchBrowser(
+        platform::JoinPath(SiteRoot(), FileEntry(*fileList, fileList->row(selected.front()))));
+}
+
+void TmainForm::fileListClick() {
+    UpdateFileButtons();
+}
+
+void TmainForm::UpdateFileButtons() {
+    const int count = fileList->count();
+    const bool any = count > 0;
+    const bool selected = any && !fileList->selectedItems().isEmpty();
+    Button1->setEnabled(any);
+    Button5->setEnabled(any);
+    Button4->setEnabled(selected);
+    Button6->setEnabled(selected);
+    Label29->setText(platform::ToScreen(std::to_string(count) + " " +
+                                        LocalizedText("mainWindow", "lb_file_s", "file(s)")));
+}
+
+}  // namespace veil::app
