@@ -28,16 +28,6 @@ class FolderDialogsTest : public FrameTest {
     }
     std::string Site() const { return Folder() + "site"; }
 
-    // Shows a dialog modally, lets `act` work inside it and returns its modal result.
-    int Show(QDialog& dialog, const std::function<void(QDialog&)>& act) {
-        int result = -1;
-        RunModal([&] { result = dialog.exec(); },
-                 [&](QWidget& shown) {
-                     ASSERT_EQ(&shown, &dialog);
-                     act(dialog);
-                 });
-        return result;
-    }
     static int Row(const TDirectoryListBox& list, const std::string& folder) {
         for (int row = 0; row < list.count(); ++row) {
             if (list.LineFolder(row) == folder)
@@ -59,7 +49,7 @@ TEST_F(FolderDialogsTest, TheBrowserChoosesTheOpenedFolderNotTheHighlightedOne) 
     TfolderBrowser& browser = *App().folderBrowser();
     TDirectoryListBox& list = *browser.DirectoryListBox1;
     list.SetDirectory(Site() + "/a");
-    const int result = Show(browser, [&](QDialog&) {
+    const int result = ExecModal(browser, [&](QDialog&) {
         // The chain from the root down to the open folder, then its subfolders.
         EXPECT_EQ(list.LineFolder(0), "/");
         EXPECT_EQ(list.LineFolder(list.count() - 2), Site() + "/a/x");
@@ -135,7 +125,7 @@ TEST_F(FolderDialogsTest, CancelEscAndTheCloseBoxAnswerTwoAddOkAndEnterOne) {
     };
     int i = 0;
     for (const auto& c : cases) {
-        EXPECT_EQ(Show(*c.dialog, c.act), c.result) << "case " << i;
+        EXPECT_EQ(ExecModal(*c.dialog, c.act), c.result) << "case " << i;
         ++i;
     }
 }
@@ -145,12 +135,12 @@ TEST_F(FolderDialogsTest, EnterInTheFolderListChoosesTheOpenFolderNotTheHighligh
     TfolderBrowser& browser = *App().folderBrowser();
     TDirectoryListBox& list = *browser.DirectoryListBox1;
     list.SetDirectory(Site());
-    EXPECT_EQ(Show(browser,
-                   [&](QDialog&) {
-                       list.setFocus();
-                       list.setCurrentRow(Row(list, Site() + "/b"));
-                       QTest::keyClick(&list, Qt::Key_Return);
-                   }),
+    EXPECT_EQ(ExecModal(browser,
+                        [&](QDialog&) {
+                            list.setFocus();
+                            list.setCurrentRow(Row(list, Site() + "/b"));
+                            QTest::keyClick(&list, Qt::Key_Return);
+                        }),
               1);
     EXPECT_EQ(list.Directory(), Site());
 }
@@ -187,14 +177,14 @@ TEST_F(FolderDialogsTest, ASecondAddAFolderKeepsMaskAndSwitchAndOpensAtTheRootAg
 TEST_F(FolderDialogsTest, HelpShowsItsTextAndLeavesTheDialogOpen) {
     Start();
     TaddFolder& add = *App().addFolder();
-    EXPECT_EQ(Show(add,
-                   [&](QDialog&) {
-                       add.Edit1->setText("*.php");
-                       add.Button3->click();
-                       EXPECT_TRUE(add.isVisible());
-                       EXPECT_EQ(add.Edit1->text(), QString("*.php"));
-                       add.Button1->click();
-                   }),
+    EXPECT_EQ(ExecModal(add,
+                        [&](QDialog&) {
+                            add.Edit1->setText("*.php");
+                            add.Button3->click();
+                            EXPECT_TRUE(add.isVisible());
+                            EXPECT_EQ(add.Edit1->text(), QString("*.php"));
+                            add.Button1->click();
+                        }),
               1);
     ASSERT_EQ(boxes_.Shown().size(), 1u);
     EXPECT_EQ(boxes_.Shown()[0].rfind("In this window you must choose a folder with files to "

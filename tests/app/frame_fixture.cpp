@@ -210,4 +210,14 @@ void FrameTest::RunModal(const std::function<void()>& open,
     EXPECT_TRUE(acted) << "the dialog was not shown";
 }
 
+int FrameTest::ExecModal(QDialog& dialog, const std::function<void(QDialog&)>& act) {
+    int result = -1;
+    RunModal([&] { result = dialog.exec(); },
+             [&](QWidget& shown) {
+                 ASSERT_EQ(&shown, &dialog);
+                 act(dialog);
+             });
+    return result;
+}
+
 }  // namespace veil::app::testing

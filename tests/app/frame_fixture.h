@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 #include <QAction>
+#include <QDialog>
 #include <QString>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -73,6 +74,9 @@ class FrameTest : public ::testing::Test {
     // Runs open(), which is to show a modal dialog, and act(dialog) from inside the dialog's own
     // loop. Whatever act does or fails, the dialog is closed, so a failing test does not hang.
     void RunModal(const std::function<void()>& open, const std::function<void(QWidget&)>& act);
+    // Shows a dialog that lives on with exec(), lets act work on it from inside its loop and
+    // returns its modal result.
+    int ExecModal(QDialog& dialog, const std::function<void(QDialog&)>& act);
 
     // How often the wizard came up outside RunModal and was cancelled.
     int WizardsDismissed() const { return wizardsDismissed_; }

@@ -26,16 +26,7 @@ class RunDialogsTest : public FrameTest {
     TppForm& Picker() { return *App().ppForm(); }
     // Shows a dialog modally, lets act work on it and returns its result.
     int Answer(QDialog& dialog, const std::function<void(QDialog&)>& act) {
-        int result = -1;
-        RunModal([&] { result = dialog.exec(); },
-                 [&](QWidget& shown) {
-                     ASSERT_EQ(&shown, &dialog);
-                     act(dialog);
-                 });
-        // The helper's own clean-up is queued; it must pass while this dialog is hidden, or it
-        // would close the next showing of the same dialog.
-        QApplication::processEvents();
-        return result;
+        return ExecModal(dialog, act);
     }
     static QPushButton* ButtonOf(QDialog& dialog, const char* name) {
         auto* button = dialog.findChild<QPushButton*>(QString::fromLatin1(name));
