@@ -8,7 +8,8 @@
 #include <QVBoxLayout>
 
 #include "app/directoryList.h"
-#include "app/formHelpers.h"
+#include "app/formParts.h"
+#include "app/toolParts.h"
 #include "localisation/dialog_texts.h"
 #include "localisation/text_lookup.h"
 #include "platform/code_page.h"
@@ -25,16 +26,16 @@ TaddFolder::TaddFolder() : QDialog(nullptr) {
     setWindowTitle(ToScreen("Add a folder"));
     setFixedSize(359, 386);
     // In tab order: the folder list, the switch, the mask, Add, Cancel, Help.
-    Label2 = PlainLabel(this, "Label2", "Add a folder to the project:");
+    Label2 = form::Label(this, "Label2", "Add a folder to the project:");
     DirectoryListBox1 = Named(new TDirectoryListBox(this), "DirectoryListBox1");
     CheckBox1 = Named(new QCheckBox(ToScreen("&Include files from subfolders"), this), "CheckBox1");
     CheckBox1->setChecked(true);
-    Label1 = PlainLabel(this, "Label1", "Add the files:");
+    Label1 = form::Label(this, "Label1", "Add the files:");
     Edit1 = Named(new QLineEdit(ToScreen("*.htm"), this), "Edit1");
-    Button1 = Named(new QPushButton(ToScreen("&Add"), this), "Button1");
+    Button1 = form::Button(this, "Button1", "&Add");
     Button1->setDefault(true);
-    Button2 = Named(new QPushButton(ToScreen("&Cancel"), this), "Button2");
-    Button3 = Named(new QPushButton(ToScreen("&Help..."), this), "Button3");
+    Button2 = form::Button(this, "Button2", "&Cancel");
+    Button3 = form::Button(this, "Button3", "&Help...");
     for (QPushButton* button : {Button2, Button3})
         button->setAutoDefault(false);
 
@@ -49,9 +50,9 @@ TaddFolder::TaddFolder() : QDialog(nullptr) {
         buttons->addWidget(button);
     layout->addLayout(buttons);
 
-    connect(Button1, &QPushButton::clicked, this, [this] { Guarded([this] { Button1Click(); }); });
-    connect(Button2, &QPushButton::clicked, this, [this] { Guarded([this] { Button2Click(); }); });
-    connect(Button3, &QPushButton::clicked, this, [this] { Guarded([this] { Button3Click(); }); });
+    OnClick(Button1, this, &TaddFolder::Button1Click);
+    OnClick(Button2, this, &TaddFolder::Button2Click);
+    OnClick(Button3, this, &TaddFolder::Button3Click);
     DirectoryListBox1->setFocus();
     Guarded([this] { FormCreate(); });
 }

@@ -6,7 +6,8 @@
 #include <QVBoxLayout>
 
 #include "app/directoryList.h"
-#include "app/formHelpers.h"
+#include "app/formParts.h"
+#include "app/toolParts.h"
 #include "localisation/dialog_texts.h"
 #include "platform/code_page.h"
 #include "platform/error_box.h"
@@ -21,18 +22,15 @@ TfolderBrowser::TfolderBrowser() : QDialog(nullptr) {
     setObjectName(QStringLiteral("folderBrowser"));
     setWindowTitle(ToScreen("Folders browser"));
     setFixedSize(329, 406);
-    Label1 = PlainLabel(this, "Label1", "Choose the folder:");
-    QFont bold = Label1->font();
-    bold.setBold(true);
-    Label1->setFont(bold);
-    Label3 = PlainLabel(this, "Label3", "");
+    Label1 = form::BoldLabel(this, "Label1", "Choose the folder:");
+    Label3 = form::Label(this, "Label3", "");
     Label3->setWordWrap(true);
     DirectoryListBox1 = Named(new TDirectoryListBox(this), "DirectoryListBox1");
-    Label2 = PlainLabel(this, "Label2", "Current disk:");
+    Label2 = form::Label(this, "Label2", "Current disk:");
     DriveComboBox1 = Named(new TDriveComboBox(this), "DriveComboBox1");
-    Button1 = Named(new QPushButton(ToScreen("Ok"), this), "Button1");
+    Button1 = form::Button(this, "Button1", "Ok");
     Button1->setDefault(true);
-    Button2 = Named(new QPushButton(ToScreen("Cancel"), this), "Button2");
+    Button2 = form::Button(this, "Button2", "Cancel");
     Button2->setAutoDefault(false);
 
     auto* layout = new QVBoxLayout(this);
@@ -47,8 +45,8 @@ TfolderBrowser::TfolderBrowser() : QDialog(nullptr) {
     buttons->addWidget(Button2);
     layout->addLayout(buttons);
 
-    connect(Button1, &QPushButton::clicked, this, [this] { Guarded([this] { Button1Click(); }); });
-    connect(Button2, &QPushButton::clicked, this, [this] { Guarded([this] { Button2Click(); }); });
+    OnClick(Button1, this, &TfolderBrowser::Button1Click);
+    OnClick(Button2, this, &TfolderBrowser::Button2Click);
     Guarded([this] { FormCreate(); });
 }
 
