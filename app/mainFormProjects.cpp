@@ -146,6 +146,7 @@ void TmainForm::LoadProject(const std::string& path) {
     }
     projectName = ProjectNameFromOpenedName(platform::NamePart(path));
     EnableProjectCommands();
+    UpdateFileButtons();
     PageControl1->setCurrentWidget(TabSheet1);
     UpdateProjectCaption();
     projectSaved = true;

@@ -15,6 +15,8 @@
 #include <QVBoxLayout>
 
 #include "app/application.h"
+#include "app/directoryList.h"
+#include "app/fBrowser.h"
 #include "app/formParts.h"
 #include "app/help.h"
 #include "app/mainForm.h"
@@ -290,7 +292,12 @@ void TnewForm::Button1Click() {
 }
 
 void TnewForm::SpeedButton1Click() {
-    // The folder browser chooses the site root; it comes with the folder dialogs.
+    // The browser opens at the folder it showed last, under this caller's purpose line.
+    TfolderBrowser& browser = *app_.folderBrowser();
+    browser.Label3->setText(platform::ToScreen(
+        LocalizedText("msg", "new_root", "(where your Web site root can be found)")));
+    if (browser.exec() != platform::mrCancel)
+        Edit2->setText(platform::ToScreen(browser.DirectoryListBox1->Directory()));
 }
 
 void TnewForm::bt_EscClick() {

@@ -334,6 +334,18 @@ TEST_F(FileListTest, ViewOriginalOpensTheSelectedSourceInTheBrowser) {
     EXPECT_TRUE(Form().ProjectSaved());
 }
 
+TEST_F(FileListTest, AnOpenedProjectSetsTheButtonsAndTheCount) {
+    const std::string path = Folder() + "site.qvmp";
+    WriteFile(path,
+              "[Common]\r\nver=1\r\nSiteRoot=/srv/site\r\n[Files]\r\nCount=2\r\n0=index.htm\r\n"
+              "1=docs/faq.htm\r\n");
+    Form().LoadProject(path);
+    EXPECT_EQ(CountText(), "2 file(s)");
+    EXPECT_TRUE(Enabled("Button1"));
+    EXPECT_TRUE(Enabled("Button5"));
+    EXPECT_FALSE(Enabled("Button4"));
+}
+
 TEST_F(FileListTest, ALinkBackUpTheTreeDoesNotMakeTheWalkEndless) {
     Tree({"a/a.htm"});
     std::filesystem::create_directory_symlink(Site(), Site() + "/a/up");

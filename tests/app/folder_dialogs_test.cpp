@@ -9,10 +9,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 
 #include "app/addfolderdlg.h"
 #include "app/directoryList.h"
 #include "app/fBrowser.h"
+#include "app/newWiz.h"
 #include "frame_fixture.h"
 #include "platform/code_page.h"
 
@@ -228,6 +230,33 @@ TEST_F(FolderDialogsTest, TextsComeFromTheLanguageFileAndMissingKeysKeepTheirOwn
     de.formLocalize();
     EXPECT_EQ(de.Button1->text(), QString("Hinzu"));
     EXPECT_EQ(de.windowTitle(), QString("Ordner hinzufuegen"));
+}
+
+TEST_F(FolderDialogsTest, TheWizardsBrowseOpensAtTheFolderShownLastUnderItsOwnPurposeLine) {
+    Start();
+    TfolderBrowser& browser = *App().folderBrowser();
+    TnewForm& wizard = *App().newForm();
+    // An earlier caller left the browser at site/b with its own purpose line.
+    browser.DirectoryListBox1->SetDirectory(Site() + "/b");
+    browser.Label3->setText("(where to store protected html-files)");
+    wizard.Edit2->setText("/before");
+    RunModal([&] { wizard.SpeedButton1->click(); },
+             [&](QWidget& dialog) {
+                 ASSERT_EQ(&dialog, &browser);
+                 EXPECT_EQ(browser.Label3->text(),
+                           QString("(where your Web site root can be found)"));
+                 EXPECT_EQ(browser.DirectoryListBox1->Directory(), Site() + "/b");
+                 browser.Button2->click();
+             });
+    EXPECT_EQ(wizard.Edit2->text(), QString("/before"));  // Cancel changes nothing
+
+    RunModal([&] { wizard.SpeedButton1->click(); },
+             [&](QWidget&) {
+                 browser.DirectoryListBox1->OpenLine(0);
+                 browser.DirectoryListBox1->SetDirectory(Site() + "/a");
+                 browser.Button1->click();
+             });
+    EXPECT_EQ(wizard.Edit2->text().toStdString(), Site() + "/a");
 }
 
 }  // namespace
