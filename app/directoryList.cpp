@@ -89,6 +89,10 @@ void TDirectoryListBox::Fill() {
         at = end + 1;
     }
     openRow_ = count() - 1;
+    // The chosen folder stands out, whatever line is highlighted.
+    QFont chosen = font();
+    chosen.setBold(true);
+    item(openRow_)->setFont(chosen);
     // The open folder's subfolders, closed; links to folders count as folders.
     for (const platform::SearchRec& found :
          platform::FindFiles(directory_, "*", platform::faDirectory | platform::faHidden)) {

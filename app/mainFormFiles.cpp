@@ -1,7 +1,11 @@
 // The main window's file list: adding files one by one or by folder, removing them, viewing the
 // original, and the state of the Files page's buttons.
 
+#include <memory>
+#include <optional>
+#include <string>
 #include <unordered_set>
+#include <vector>
 
 #include <QAction>
 #include <QCheckBox>

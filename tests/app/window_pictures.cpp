@@ -1,6 +1,7 @@
 #include "window_pictures.h"
 
 #include <cstdio>
+#include <initializer_list>
 
 #include <QApplication>
 #include <QDir>
@@ -10,7 +11,10 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 
+#include "app/addfolderdlg.h"
 #include "app/application.h"
+#include "app/directoryList.h"
+#include "app/fBrowser.h"
 #include "app/mainForm.h"
 #include "platform/paths.h"
 
@@ -48,6 +52,15 @@ int WriteWindowPictures(const std::string& folder) {
          {form.File1, form.Results1, form.Options1, form.Presets1, form.Language1, form.Help1}) {
         menu->adjustSize();
         save(*menu, QStringLiteral("menu-%1").arg(menu->objectName()));
+    }
+    // The folder dialogs, opened at the program folder, as they come up modally.
+    for (QDialog* dialog : std::initializer_list<QDialog*>{app.addFolder(), app.folderBrowser()}) {
+        dialog->findChild<TDirectoryListBox*>(QStringLiteral("DirectoryListBox1"))
+            ->SetDirectory(platform::ProgramFolder());
+        dialog->show();
+        QApplication::processEvents();
+        save(*dialog, QStringLiteral("dialog-%1").arg(dialog->objectName()));
+        dialog->hide();
     }
     form.Panel1->show();
     QApplication::processEvents();
