@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFrame>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPixmap>
@@ -16,6 +17,7 @@
 #include "app/directoryList.h"
 #include "app/fBrowser.h"
 #include "app/mainForm.h"
+#include "app/newWiz.h"
 #include "platform/paths.h"
 
 namespace veil::app::testing {
@@ -66,6 +68,18 @@ int WriteWindowPictures(const std::string& folder) {
     QApplication::processEvents();
     save(form, QStringLiteral("main-run-panel"));
     form.Panel1->hide();
+
+    TnewForm& wizard = *app.newForm();
+    wizard.show();
+    QFrame* pages[] = {wizard.Panel1, wizard.Panel2, wizard.Panel3, wizard.Panel4};
+    for (int i = 0; i < 4; ++i) {
+        for (int j = 0; j < 4; ++j) {
+            pages[j]->setVisible(i == j);
+        }
+        QApplication::processEvents();
+        save(wizard, QStringLiteral("newForm-%1").arg(i + 1));
+    }
+    wizard.hide();
     form.hide();
     return failures == 0 ? 0 : 1;
 }
