@@ -1,13 +1,19 @@
 #include "platform/ini_file.h"
 
 #include <cerrno>
+#include <climits>
 #include <filesystem>
+#include <optional>
+
+#include <QLockFile>
+#include <QString>
 #include <unordered_map>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/code_page.h"
 #include "platform/error.h"
 #include "platform/str_to_int.h"
 
@@ -44,10 +50,9 @@ std::string Fold(const std::string& s) {
     return out;
 }
 
+// At most kMaxValueLength bytes, never half a character.
 std::string Cut(std::string s) {
-    if (s.size() > IniFile::kMaxValueLength)
-        s.resize(IniFile::kMaxValueLength);
-    return s;
+    return CutToWholeCharacters(std::move(s), IniFile::kMaxValueLength);
 }
 
 // One line of the file, classified once.
@@ -56,7 +61,7 @@ struct Line {
     std::string text;  // as in the file, without its line end
     Kind kind = Kind::other;
     std::string name;   // section name or key, trimmed, as spelled
-    std::string value;  // entries: the value as read (blanks and one pair of quotes taken off)
+    std::string value;  // entries: the value (blanks and one pair of quotes taken off), uncut
 };
 
 Line Classify(std::string text) {
@@ -82,7 +87,7 @@ Line Classify(std::string text) {
     if (value.size() >= 2 && (value[0] == '"' || value[0] == '\'') && value.back() == value[0]) {
         value = value.substr(1, value.size() - 2);
     }
-    line.value = Cut(std::move(value));
+    line.value = std::move(value);
     return line;
 }
 
@@ -228,21 +233,17 @@ Document Parse(const std::string& bytes) {
     return doc;
 }
 
-// The whole file; false when it is no regular file or cannot be read.
-// Opened without blocking, so that a FIFO or a device in the file's place never holds the
-// program up; only a regular file is read. errno is ENOENT when nothing is there.
-bool ReadAll(const std::string& path, std::string& out) {
+enum class Found { file, nothing, unreadable };
+
+// The whole file. It is opened without blocking, so that a FIFO or a device in the file's place
+// never holds the program up, and only a regular file is read.
+Found ReadAll(const std::string& path, std::string& out) {
     out.clear();
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
-        return false;
+        return errno == ENOENT || errno == ENOTDIR ? Found::nothing : Found::unreadable;
     struct stat st {};
     bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    if (!ok) {
-        ::close(fd);
-        errno = EINVAL;
-        return false;
-    }
     char buffer[65536];
     while (ok) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
@@ -254,10 +255,8 @@ bool ReadAll(const std::string& path, std::string& out) {
         }
         out.append(buffer, static_cast<std::size_t>(n));
     }
-    const int readErrno = errno;
     ::close(fd);
-    errno = ok ? 0 : (readErrno == ENOENT ? EIO : readErrno);
-    return ok;
+    return ok ? Found::file : Found::unreadable;
 }
 
 std::shared_ptr<const Document> Empty() {
@@ -265,17 +264,15 @@ std::shared_ptr<const Document> Empty() {
     return empty;
 }
 
-// The file as it is now; a file that is missing or cannot be read reads like an empty one.
-// *readable is false when something stands at the path but could not be read as a file.
-std::shared_ptr<const Document> Load(const std::string& path, bool* readable = nullptr) {
-    if (readable != nullptr)
-        *readable = true;
+// The file as it is now; a file that is missing or cannot be read (a folder, a FIFO, a device in
+// its place) reads like an empty one. *found tells which it was.
+std::shared_ptr<const Document> Load(const std::string& path, Found* found = nullptr) {
     std::string bytes;
-    if (!ReadAll(path, bytes)) {
-        if (readable != nullptr)
-            *readable = errno == ENOENT;
+    const Found f = ReadAll(path, bytes);
+    if (found != nullptr)
+        *found = f;
+    if (f != Found::file)
         return Empty();
-    }
     return std::make_shared<const Document>(Parse(bytes));
 }
 
@@ -285,16 +282,42 @@ std::string AbsolutePath(const std::string& path) {
     return ec ? path : abs.string();
 }
 
-// Where the bytes go: the file itself, or the file a link points to, so that a linked settings
-// file stays a link.
-std::string WriteTarget(const std::string& path) {
-    std::error_code ec;
-    if (std::filesystem::is_symlink(path, ec)) {
-        const auto target = std::filesystem::weakly_canonical(path, ec);
-        if (!ec)
-            return target.string();
+std::string FolderOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+std::string NameOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Where the bytes go: the path itself, or, when it is a symbolic link, the file at the end of its
+// chain of links, so that the link stays a link; a broken link thus gets its file. Nothing for a
+// chain that loops or does not end.
+std::optional<std::string> WriteTarget(const std::string& path) {
+    std::string at = path;
+    for (int hop = 0; hop < 40; ++hop) {
+        struct stat st {};
+        if (::lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return at;
+        std::string target(static_cast<std::size_t>(PATH_MAX), '\0');
+        const ssize_t n = ::readlink(at.c_str(), target.data(), target.size());
+        if (n <= 0 || static_cast<std::size_t>(n) >= target.size())
+            return std::nullopt;
+        target.resize(static_cast<std::size_t>(n));
+        at = target[0] == '/' ? target : FolderOf(at) + target;
     }
-    return path;
+    return std::nullopt;
+}
+
+// What may be replaced: nothing yet (the write creates the file) or a regular file that the user
+// may write, whatever the folder allows.
+bool MayReplace(const std::string& target) {
+    struct stat st {};
+    if (::lstat(target.c_str(), &st) != 0)
+        return errno == ENOENT;
+    return S_ISREG(st.st_mode) && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) == 0;
 }
 
 bool WriteFully(int fd, const std::string& bytes) {
@@ -311,14 +334,11 @@ bool WriteFully(int fd, const std::string& bytes) {
     return true;
 }
 
-// Replaces the file at path by bytes: a new file beside it, then rename. False, with the old file
-// untouched and no new file left behind, when any step fails.
-bool ReplaceFile(const std::string& path, const std::string& bytes) {
-    const std::string target = WriteTarget(path);
-    const std::size_t slash = target.rfind('/');
-    const std::string folder =
-        slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+// Replaces the file at target (no link) by bytes: a new file beside it, then rename. False, with
+// the old file untouched and no new file left behind, when any step fails.
+bool ReplaceFile(const std::string& target, const std::string& bytes) {
+    const std::string folder = FolderOf(target);
+    const std::string name = NameOf(target);
 
     struct stat old {};
     const bool hadFile = ::stat(target.c_str(), &old) == 0;
@@ -362,11 +382,68 @@ bool HoldsLineBreak(const std::string& s) {
 
 }  // namespace
 
+// The writes of a batch, kept in order so that the commit makes them again on the file as it is
+// then, and the content they give, which reads during the batch see.
+struct IniFile::Batch {
+    struct Write {
+        std::string section, key, value;
+    };
+    Document doc;
+    std::vector<Write> writes;
+    bool startEmpty = false;
+};
+
+namespace {
+
+// A second program (the main window and an instance started with "-e", both at their close) may
+// write the same file at the same moment. Each write holds the lock file beside the file for its
+// read, change and replace, so that no write of either is lost. A lock whose program has ended
+// (killed, crashed) is taken over at once; one older than kStaleLockMs counts as abandoned too.
+// A write waits kLockWaitMs at most for a live holder and then fails like any other write.
+constexpr int kStaleLockMs = 30000;
+constexpr int kLockWaitMs = 20000;
+
+std::string LockPathOf(const std::string& target) {
+    return FolderOf(target) + "." + NameOf(target) + ".lock";
+}
+
+// Reads the file, lets change alter its content and replaces it, all under the file's lock.
+template <class Change>
+void Update(const std::string& path, Change change) {
+    const std::optional<std::string> target = WriteTarget(path);
+    if (!target)
+        FailWrite(path);
+    QLockFile lock(QString::fromLocal8Bit(LockPathOf(*target)));
+    lock.setStaleLockTime(kStaleLockMs);
+    if (!lock.tryLock(kLockWaitMs) || !MayReplace(*target))
+        FailWrite(path);
+    Found found = Found::nothing;
+    const auto current = Load(*target, &found);
+    if (found == Found::unreadable)
+        FailWrite(path);
+    Document doc = *current;
+    change(doc);
+    if (!ReplaceFile(*target, doc.Serialise()))
+        FailWrite(path);
+}
+
+// What cannot be stored on one line so that it reads back as written.
+bool Unwritable(const std::string& section, const std::string& key, const std::string& value) {
+    // A line break would end the line early and could make a value read as a key or a section;
+    // a key that begins with ";" reads as a comment, one that begins with "[" as a section.
+    return HoldsLineBreak(section) || HoldsLineBreak(key) || HoldsLineBreak(value) ||
+           section.find(']') != std::string::npos || key.find('=') != std::string::npos ||
+           Trim(key).empty() || Trim(key) != key || Trim(section) != section || key[0] == ';' ||
+           key[0] == '[';
+}
+
+}  // namespace
+
 IniFile::IniFile(std::string path) : path_(std::move(path)) {}
 
 IniFile::IniFile(const IniFile& other)
     : path_(other.path_),
-      pending_(other.pending_ ? std::make_shared<Document>(*other.pending_) : nullptr) {}
+      pending_(other.pending_ ? std::make_shared<Batch>(*other.pending_) : nullptr) {}
 
 IniFile& IniFile::operator=(const IniFile& other) {
     if (this != &other)
@@ -374,15 +451,21 @@ IniFile& IniFile::operator=(const IniFile& other) {
     return *this;
 }
 
+IniFile::IniFile(IniFile&&) noexcept = default;
+IniFile& IniFile::operator=(IniFile&&) noexcept = default;
+IniFile::~IniFile() = default;
+
 IniSnapshot IniFile::Snapshot() const {
     if (pending_)
-        return IniSnapshot(path_, std::make_shared<const Document>(*pending_));
+        return IniSnapshot(path_, std::make_shared<const Document>(pending_->doc));
     return IniSnapshot(path_);
 }
 
 // A plain read: the batch's content, or the file read afresh; nothing is copied or kept.
 IniSnapshot IniFile::Reader() const {
-    return pending_ ? IniSnapshot(path_, pending_) : IniSnapshot(path_);
+    if (pending_)
+        return IniSnapshot(path_, std::shared_ptr<const Document>(pending_, &pending_->doc));
+    return IniSnapshot(path_);
 }
 
 std::string IniFile::ReadString(const std::string& section, const std::string& key,
@@ -417,25 +500,14 @@ std::vector<std::string> IniFile::ReadSection(const std::string& section) const 
 
 void IniFile::WriteString(const std::string& section, const std::string& key,
                           const std::string& value) {
-    // A line break would end the line early and could make a value read as a key or a section.
-    if (HoldsLineBreak(section) || HoldsLineBreak(key) || HoldsLineBreak(value) ||
-        section.find(']') != std::string::npos || key.find('=') != std::string::npos ||
-        Trim(key).empty() || Trim(key) != key || Trim(section) != section) {
+    if (Unwritable(section, key, value))
         FailWrite(path_);
-    }
     if (pending_) {
-        pending_->Set(section, key, value);
+        pending_->doc.Set(section, key, value);
+        pending_->writes.push_back({section, key, value});
         return;
     }
-    bool readable = true;
-    const auto current = Load(path_, &readable);
-    if (!readable)
-        FailWrite(path_);
-    auto doc = std::make_shared<Document>(*current);
-    doc->Set(section, key, value);
-    std::string bytes = doc->Serialise();
-    if (!ReplaceFile(path_, bytes))
-        FailWrite(path_);
+    Update(path_, [&](Document& doc) { doc.Set(section, key, value); });
 }
 
 void IniFile::WriteInteger(const std::string& section, const std::string& key, std::int32_t value) {
@@ -447,25 +519,33 @@ void IniFile::WriteBool(const std::string& section, const std::string& key, bool
 }
 
 void IniFile::BeginBatch(bool startEmpty) {
-    if (startEmpty) {
-        pending_ = std::make_shared<Document>();
-        return;
+    auto batch = std::make_shared<Batch>();
+    batch->startEmpty = startEmpty;
+    if (!startEmpty) {
+        Found found = Found::nothing;
+        const auto current = Load(path_, &found);
+        if (found == Found::unreadable)
+            FailWrite(path_);
+        batch->doc = *current;
     }
-    bool readable = true;
-    const auto current = Load(path_, &readable);
-    if (!readable)
-        FailWrite(path_);
-    pending_ = std::make_shared<Document>(*current);
+    pending_ = std::move(batch);
 }
 
 void IniFile::CommitBatch() {
     if (!pending_)
         return;
-    auto doc = std::move(pending_);
+    const auto batch = std::move(pending_);
     pending_.reset();
-    std::string bytes = doc->Serialise();
-    if (!ReplaceFile(path_, bytes))
-        FailWrite(path_);
+    // The writes are made again on the file as it is now, so that what another program wrote
+    // since the batch began stays.
+    Update(path_, [&](Document& doc) {
+        if (batch->startEmpty) {
+            doc = batch->doc;
+            return;
+        }
+        for (const Batch::Write& w : batch->writes)
+            doc.Set(w.section, w.key, w.value);
+    });
 }
 
 void IniFile::DiscardBatch() {
@@ -480,7 +560,7 @@ IniSnapshot::IniSnapshot(std::string path, std::shared_ptr<const IniFile::Docume
 std::string IniSnapshot::ReadString(const std::string& section, const std::string& key,
                                     const std::string& def) const {
     if (const Line* entry = doc_->FindEntry(section, key))
-        return entry->value;
+        return Cut(entry->value);
     return Cut(TrimRight(def));
 }
 

@@ -15,7 +15,8 @@ class IniSnapshot;
 // - section and key names match without regard to letter case;
 // - blanks (spaces and tabs) around keys and values are ignored, and one pair of enclosing double
 //   or single quotes is removed from a value;
-// - at most kMaxValueLength characters of a value are returned;
+// - at most kMaxValueLength bytes of a value are returned, cut at the last whole character of the
+//   screen's codeset within them (code_page.h);
 // - a missing file, section or key gives the default without its trailing blanks; a key with
 //   nothing after "=" gives the empty text;
 // - lines may end in CR LF or LF; blank lines, a leading UTF-8 byte-order mark, comment lines
@@ -29,14 +30,23 @@ class IniSnapshot;
 // - each Write goes to the file at once; the file is replaced as a whole (new file beside it,
 //   then rename), so a write that fails leaves the old file exactly as it was and raises Error
 //   "Unable to write to <full path>";
+// - a write is refused so when the file may not be written by the user (read-only, whatever its
+//   folder allows), when something other than a regular file stands in its place (a folder, a
+//   FIFO, a device: such a file also reads as missing, and is never opened in a way that blocks),
+//   or when its folder is missing or may not be written;
+// - a symbolic link stays a link: the file at the end of its chain is replaced, or created when
+//   the link is broken; a chain of links that loops is refused;
+// - each write holds the lock file "." + name + ".lock" beside the file (QLockFile) from its
+//   read to its replace, so that two programs writing one file at once lose no key; the lock of
+//   a program that has ended is taken over;
 // - an existing key keeps its line (and its spelling) and takes the new value; a new key goes to
 //   the end of its section (after its last line that is not blank), a new section to the end of
 //   the file; a section header keeps the spelling of the write that created it; every other line
 //   stays as it was;
 // - lines are written ending in CR LF; a text is written unchanged, a bool as "1" or "0", an
 //   integer in decimal. What cannot be stored on one line so that it reads back as written (CR or
-//   LF anywhere, "=" in a key, "]" in a section name, blanks around either, an empty key) is
-//   refused with the same error, leaving the file unchanged.
+//   LF anywhere, "=" in a key, "]" in a section name, blanks around either, an empty key, a key
+//   that begins with ";" or "[") is refused with the same error, leaving the file unchanged.
 class IniFile {
   public:
     static constexpr std::size_t kMaxValueLength = 2047;
@@ -46,9 +56,9 @@ class IniFile {
     // A copy made during a batch holds a batch of its own with the same writes.
     IniFile(const IniFile& other);
     IniFile& operator=(const IniFile& other);
-    IniFile(IniFile&&) noexcept = default;
-    IniFile& operator=(IniFile&&) noexcept = default;
-    ~IniFile() = default;
+    IniFile(IniFile&&) noexcept;
+    IniFile& operator=(IniFile&&) noexcept;
+    ~IniFile();
 
     // The path as given; messages use the absolute form.
     const std::string& FileName() const { return path_; }
@@ -78,7 +88,9 @@ class IniFile {
 
     // One operation that writes many keys (a project of thousands of files) may gather them:
     // between BeginBatch and CommitBatch the writes are kept in memory (reads through this object
-    // see them) and CommitBatch replaces the file once, with the same failure rule as one write.
+    // see them) and CommitBatch replaces the file once, with the same lock and failure rules as
+    // one write. The commit makes the batch's writes on the file as it is then, so keys that
+    // another program wrote meanwhile stay (unless the batch started empty).
     // DiscardBatch, or destroying the object before the commit, leaves the file as it was.
     // StartEmpty makes the batch begin from an empty file instead of the file's content.
     void BeginBatch(bool startEmpty = false);
@@ -89,10 +101,11 @@ class IniFile {
     struct Document;
 
   private:
+    struct Batch;
     IniSnapshot Reader() const;
 
     std::string path_;
-    std::shared_ptr<Document> pending_;
+    std::shared_ptr<Batch> pending_;
 };
 
 // An INI file as it stood when it was read: the file is read and parsed once, and every read

@@ -3,6 +3,9 @@
 
 #include <fstream>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -11,6 +14,7 @@
 #include "app/settings.h"
 #include "app/stringGrid.h"
 #include "frame_fixture.h"
+#include "platform/code_page.h"
 #include "platform/ini_file.h"
 #include "platform/paths.h"
 
@@ -267,6 +271,58 @@ TEST_F(SettingsTest, UseNpwIsWrittenBackAsItWasRead) {
     StartQuiet();
     ASSERT_TRUE(CloseWindow());
     EXPECT_EQ(IniFile(SettingsPath()).ReadString("Common", "useNPW", ""), "0");
+}
+
+// Texts made in another code page (a settings file from Windows) keep their bytes through the
+// window: shown in a readable form, edited, saved.
+TEST_F(SettingsTest, EightBitBytesSurviveShowingEditingAndSaving) {
+    platform::SetScreenCodeset("UTF-8");
+    WriteFile(SettingsPath(),
+              "[Common]\r\nCopyStr=\xA9 2004\r\nRMouseStr=caf\xE9\r\n"
+              "[TagsToSkip]\r\nst1=<\xE9>\r\n");
+    StartQuiet();
+    auto* copy = Find<QLineEdit>("edit_Copy");
+    EXPECT_EQ(copy->text(), QString::fromUtf8("\u27E8A9\u27E9 2004"));
+    EXPECT_EQ(Find<QLineEdit>("edit_RMouse")->text(), QString::fromUtf8("caf\u27E8E9\u27E9"));
+    EXPECT_EQ(Grid().Cell(0, 1), "<\xE9>");
+    copy->setText(copy->text() + " Garden Club");
+    Find<QLineEdit>("edit_status")->setText("Welcome");
+    boxes_.QueueAnswer(platform::mrNo);  // the edits are no project to save
+    ASSERT_TRUE(CloseWindow());
+    const std::string file = ReadFile(SettingsPath());
+    EXPECT_NE(file.find("\r\nCopyStr=\xA9 2004 Garden Club\r\n"), std::string::npos);
+    EXPECT_NE(file.find("\r\nRMouseStr=caf\xE9\r\n"), std::string::npos);
+    EXPECT_NE(file.find("\r\nst1=<\xE9>\r\n"), std::string::npos);
+    EXPECT_EQ(file.find("\xEF\xBF\xBD"), std::string::npos);
+    platform::SetScreenCodeset("");
+}
+
+TEST_F(SettingsTest, ReadOnlySettingsFileCancelsTheCloseAndStaysByteForByte) {
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root may write every file";
+    const std::string file = "[Common]\r\nCrType=1\r\n";
+    WriteFile(SettingsPath(), file);
+    ASSERT_EQ(chmod(SettingsPath().c_str(), 0444), 0);
+    StartQuiet();
+    EXPECT_FALSE(CloseWindow());
+    EXPECT_EQ(LastError(), "Unable to write to " + SettingsPath() + ".");
+    EXPECT_EQ(ReadFile(SettingsPath()), file);
+    Tick("check_SaveOptions", false);
+    EXPECT_TRUE(CloseWindow());
+}
+
+// A FIFO as settings file: start-up reads the defaults and the close refuses to write, neither
+// waits for a writer. Should it hang, the alarm ends the test program, so the test fails.
+TEST_F(SettingsTest, FifoAsSettingsFileReadsAsMissingAndIsNotWritten) {
+    ASSERT_EQ(mkfifo(SettingsPath().c_str(), 0600), 0);
+    alarm(120);
+    StartQuiet();
+    EXPECT_TRUE(Checked("check_DisCache"));
+    EXPECT_FALSE(CloseWindow());
+    EXPECT_EQ(LastError(), "Unable to write to " + SettingsPath() + ".");
+    Tick("check_SaveOptions", false);
+    EXPECT_TRUE(CloseWindow());
+    alarm(0);
 }
 
 }  // namespace

@@ -1,12 +1,24 @@
 #include "platform/ini_file.h"
 
+#include <chrono>
 #include <csignal>
+#include <functional>
+#include <future>
+#include <thread>
 
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QLockFile>
+#include <QString>
 
 #include <gtest/gtest.h>
 
+#include "platform/code_page.h"
 #include "platform/error.h"
 #include "temp_folder.h"
 
@@ -381,6 +393,47 @@ void ExpectWriteRefused(IniFile& ini, const std::string& section, const std::str
     }
 }
 
+TEST(IniFile, WriteThroughABrokenLinkKeepsTheLinkAndMakesItsFile) {
+    TempFolder folder;
+    std::filesystem::create_directory(folder / "real");
+    ASSERT_EQ(symlink("real/settings.ini", (folder / "settings.ini").c_str()), 0);
+    IniFile ini(folder / "settings.ini");
+    EXPECT_EQ(ini.ReadString("main", "lang", "none"), "none");
+    ini.WriteString("main", "lang", "Deutsch");
+    struct stat st {};
+    ASSERT_EQ(lstat((folder / "settings.ini").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(ReadBytes(folder / "real/settings.ini"), "[main]\r\nlang=Deutsch\r\n");
+    EXPECT_EQ(ini.ReadString("main", "lang", ""), "Deutsch");
+}
+
+TEST(IniFile, WriteThroughAChainOfLinksReachesItsEnd) {
+    TempFolder folder;
+    WriteBytes(folder / "real.ini", "[s]\r\nk=1\r\n");
+    ASSERT_EQ(symlink("real.ini", (folder / "middle.ini").c_str()), 0);
+    ASSERT_EQ(symlink((folder / "middle.ini").c_str(), (folder / "first.ini").c_str()), 0);
+    IniFile(folder / "first.ini").WriteString("s", "k", "2");
+    EXPECT_EQ(ReadBytes(folder / "real.ini"), "[s]\r\nk=2\r\n");
+    struct stat st {};
+    ASSERT_EQ(lstat((folder / "middle.ini").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+}
+
+TEST(IniFile, WriteThroughALoopingLinkIsRefusedAndTheLinksStay) {
+    TempFolder folder;
+    ASSERT_EQ(symlink("b.ini", (folder / "a.ini").c_str()), 0);
+    ASSERT_EQ(symlink("a.ini", (folder / "b.ini").c_str()), 0);
+    IniFile ini(folder / "a.ini");
+    EXPECT_EQ(ini.ReadString("s", "k", "none"), "none");
+    ExpectWriteRefused(ini, "s", "k", "1", folder / "a.ini");
+    ini.BeginBatch(true);
+    ini.WriteString("s", "k", "1");
+    EXPECT_THROW(ini.CommitBatch(), Error);
+    char target[16] = {};
+    ASSERT_EQ(readlink((folder / "a.ini").c_str(), target, sizeof target - 1), 5);
+    EXPECT_STREQ(target, "b.ini");
+}
+
 TEST(IniFile, WriteIntoAMissingFolderRaisesAndCreatesNothing) {
     TempFolder folder;
     const std::string path = folder / "Projects/site.qvmp";
@@ -413,6 +466,10 @@ TEST(IniFile, FailedWriteLeavesTheOldFileWholeAndNoTemporaryBehind) {
     ExpectWriteRefused(ini, "Common", "CopyStr", "a\nb", path);
     ExpectWriteRefused(ini, "Common", "a=b", "1", path);
     ExpectWriteRefused(ini, "Com]mon", "a", "1", path);
+    // Keys that would read as a comment or as a section header.
+    ExpectWriteRefused(ini, "Common", ";note", "1", path);
+    ExpectWriteRefused(ini, "Common", "[Files]", "1", path);
+    ExpectWriteRefused(ini, "Common", "[x", "1", path);
     EXPECT_EQ(ReadBytes(path), old);
     std::size_t entries = 0;
     for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(folder.path())) {
@@ -461,6 +518,196 @@ TEST(IniFile, RelativePathIsNamedInFullInTheError) {
     IniFile ini("missing/settings.ini");
     ExpectWriteRefused(ini, "main", "lang", "x", folder / "missing/settings.ini");
     std::filesystem::current_path(cwd);
+}
+
+TEST(IniFile, ReadOnlyFileInAWritableFolderIsLeftByteForByte) {
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root may write every file";
+    TempFolder folder;
+    const std::string path = folder / "settings.ini";
+    const std::string old = "[main]\r\nlang=Deutsch\r\n";
+    WriteBytes(path, old);
+    ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+    IniFile ini(path);
+    ExpectWriteRefused(ini, "Common", "CrType", "1", path);
+    ini.BeginBatch();
+    ini.WriteString("Common", "CrType", "1");
+    EXPECT_THROW(ini.CommitBatch(), Error);
+    EXPECT_EQ(ReadBytes(path), old);
+    struct stat st {};
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0444u);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()),
+                            std::filesystem::directory_iterator()),
+              1);
+}
+
+// What reads and writes of a file did, gathered on a thread of their own.
+struct Outcome {
+    std::string read;
+    bool snapshotEmpty = false;
+    std::vector<std::string> errors;  // of the write, the batch begun from the file, the commit
+};
+
+Outcome ReadAndWrite(const std::string& path) {
+    Outcome o;
+    IniFile ini(path);
+    o.read = ini.ReadString("Common", "ver", "x");
+    o.snapshotEmpty = IniSnapshot(path).ReadSections().empty() && !ini.SectionExists("Common");
+    const auto attempt = [&](const std::function<void()>& op) {
+        try {
+            op();
+            o.errors.push_back("(not refused)");
+        } catch (const Error& e) {
+            o.errors.push_back(e.what());
+        }
+    };
+    attempt([&] { ini.WriteString("Common", "ver", "1"); });
+    attempt([&] { ini.BeginBatch(); });
+    attempt([&] {
+        ini.BeginBatch(true);
+        ini.WriteString("Common", "ver", "1");
+        ini.CommitBatch();
+    });
+    return o;
+}
+
+// A FIFO in the place of the settings file or of a project file: reading it as a file would wait
+// for a writer for ever. The reads and writes run on a thread of their own, so that a hang fails
+// the test instead of stopping it; the time-out is far beyond any real read.
+TEST(IniFile, FifoInTheFilesPlaceReadsAsMissingAndIsRefusedForWriting) {
+    for (const char* name : {"settings.ini", "site.qvmp"}) {
+        TempFolder folder;
+        const std::string path = folder / name;
+        ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+        auto promise = std::make_shared<std::promise<Outcome>>();
+        std::future<Outcome> result = promise->get_future();
+        std::thread([path, promise] { promise->set_value(ReadAndWrite(path)); }).detach();
+        if (result.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+            ADD_FAILURE() << name << ": reading or writing a FIFO hangs";
+            // Set the hung thread free: with both ends open once, its open returns.
+            const int fd = open(path.c_str(), O_RDWR | O_NONBLOCK);
+            if (fd >= 0)
+                close(fd);
+            result.wait_for(std::chrono::seconds(5));
+            continue;
+        }
+        const Outcome o = result.get();
+        EXPECT_EQ(o.read, "x") << name;
+        EXPECT_TRUE(o.snapshotEmpty) << name;
+        const std::string refused = "Unable to write to " + path;
+        EXPECT_EQ(o.errors, (std::vector<std::string>{refused, refused, refused})) << name;
+        struct stat st {};
+        ASSERT_EQ(lstat(path.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISFIFO(st.st_mode)) << name;
+    }
+}
+
+// ---- two programs at once --------------------------------------------------------------------
+
+// Starts the helper program that writes keys into the file; its process id.
+pid_t StartWriter(const std::string& path, const std::string& prefix, int count) {
+    const std::string program = VEIL_INI_WRITER;
+    const std::string countText = std::to_string(count);
+    std::vector<char*> argv = {const_cast<char*>(program.c_str()), const_cast<char*>(path.c_str()),
+                               const_cast<char*>(prefix.c_str()),
+                               const_cast<char*>(countText.c_str()), nullptr};
+    pid_t pid = -1;
+    if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
+        return -1;
+    return pid;
+}
+
+// The exit status of the process, or -1 when it has not ended well within the generous limit
+// (it is then killed).
+int WaitFor(pid_t pid) {
+    for (int tenth = 0; tenth < 1200; ++tenth) {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    return -1;
+}
+
+TEST(IniFile, TwoProgramsWritingOneFileAtOnceKeepEveryKey) {
+    TempFolder folder;
+    const std::string path = folder / "settings.ini";
+    WriteBytes(path, "[main]\r\nlang=Deutsch\r\n");
+    const pid_t first = StartWriter(path, "first", 200);
+    const pid_t second = StartWriter(path, "second", 200);
+    ASSERT_GT(first, 0);
+    ASSERT_GT(second, 0);
+    EXPECT_EQ(WaitFor(first), 0);
+    EXPECT_EQ(WaitFor(second), 0);
+    const IniSnapshot result(path);
+    EXPECT_EQ(result.ReadString("main", "lang", ""), "Deutsch");
+    EXPECT_EQ(result.ReadSection("Common").size(), 400u);
+    for (int i = 0; i < 200; ++i) {
+        EXPECT_EQ(result.ReadString("Common", "first" + std::to_string(i), ""),
+                  "value " + std::to_string(i));
+        EXPECT_EQ(result.ReadString("Common", "second" + std::to_string(i), ""),
+                  "value " + std::to_string(i));
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()),
+                            std::filesystem::directory_iterator()),
+              1);  // no lock or temporary file left behind
+}
+
+// The lock of a program that was killed while it wrote is taken over; a write does not wait for
+// it to grow old (the wait for a lock ends long before an abandoned one counts as old).
+TEST(IniFile, LockOfAProgramThatEndedIsTakenOver) {
+    TempFolder folder;
+    const std::string path = folder / "settings.ini";
+    WriteBytes(path, "[main]\r\nlang=Deutsch\r\n");
+    const std::string lockPath = folder / ".settings.ini.lock";
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        QLockFile lock(QString::fromLocal8Bit(lockPath));
+        _exit(lock.tryLock(0) ? 0 : 1);  // ends holding it
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_TRUE(std::filesystem::exists(lockPath));
+
+    IniFile(path).WriteString("Common", "CrType", "1");
+    EXPECT_EQ(ReadBytes(path), "[main]\r\nlang=Deutsch\r\n[Common]\r\nCrType=1\r\n");
+    EXPECT_FALSE(std::filesystem::exists(lockPath));
+}
+
+TEST(IniFile, CommitKeepsWhatAnotherWriterWroteDuringTheBatch) {
+    TempFolder folder;
+    const std::string path = folder / "settings.ini";
+    WriteBytes(path, "[Common]\r\nCrType=0\r\n");
+    IniFile window(path);
+    window.BeginBatch();
+    window.WriteString("Common", "CrType", "2");
+    window.WriteString("TagsToSkip", "st1", "<pre>");
+    IniFile(path).WriteString("common", "DefExpressFolder", "/home/u/");
+    window.CommitBatch();
+    EXPECT_EQ(ReadBytes(path),
+              "[Common]\r\nCrType=2\r\nDefExpressFolder=/home/u/\r\n[TagsToSkip]\r\nst1=<pre>\r\n");
+}
+
+// ---- the cut of a long value -----------------------------------------------------------------
+
+TEST(IniFile, LongValueIsCutAtTheLastWholeCharacter) {
+    TempFolder folder;
+    const std::string path = folder / "a.ini";
+    // The 2047th byte is the first half of a two-byte character.
+    const std::string value = std::string(2046, 'a') + "\xC3\xA9zz";
+    WriteBytes(path, "[s]\r\nk=" + value + "\r\nraw=" + std::string(2046, 'b') + "\xE9\xE9\r\n");
+    SetScreenCodeset("UTF-8");
+    EXPECT_EQ(IniFile(path).ReadString("s", "k", ""), std::string(2046, 'a'));
+    EXPECT_EQ(IniSnapshot(path).ReadString("s", "raw", ""), std::string(2046, 'b') + "\xE9");
+    EXPECT_EQ(IniFile(path).ReadString("s", "none", value), std::string(2046, 'a'));
+    SetScreenCodeset("ISO-8859-1");  // one byte, one character
+    EXPECT_EQ(IniFile(path).ReadString("s", "k", ""), value.substr(0, 2047));
+    SetScreenCodeset("");
 }
 
 // ---- batches ---------------------------------------------------------------------------------
