@@ -5,6 +5,9 @@
 #include <filesystem>
 #include <optional>
 
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
 #include <QLockFile>
 #include <QString>
 #include <unordered_map>
@@ -403,8 +406,23 @@ namespace {
 constexpr int kStaleLockMs = 30000;
 constexpr int kLockWaitMs = 20000;
 
-std::string LockPathOf(const std::string& target) {
-    return FolderOf(target) + "." + NameOf(target) + ".lock";
+// The lock file beside the target. Qt names files by text, so where the target's path is no text
+// of the locale (a folder named under another code page) the lock goes into the temporary folder
+// under a name made from the path's bytes and the user.
+QString LockPathOf(const std::string& target) {
+    const std::string beside = FolderOf(target) + "." + NameOf(target) + ".lock";
+    const QByteArray bytes(beside.data(), static_cast<qsizetype>(beside.size()));
+    const QString name = QFile::decodeName(bytes);
+    if (QFile::encodeName(name) == bytes)
+        return name;
+    std::uint64_t hash = 14695981039346656037ULL;  // FNV-1a
+    for (const char c : AbsolutePath(target)) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 1099511628211ULL;
+    }
+    return QDir::tempPath() + QStringLiteral("/veilmark-%1-%2.lock")
+                                  .arg(::geteuid())
+                                  .arg(hash, 16, 16, QLatin1Char('0'));
 }
 
 // Reads the file, lets change alter its content and replaces it, all under the file's lock.
@@ -413,7 +431,7 @@ void Update(const std::string& path, Change change) {
     const std::optional<std::string> target = WriteTarget(path);
     if (!target)
         FailWrite(path);
-    QLockFile lock(QString::fromLocal8Bit(LockPathOf(*target)));
+    QLockFile lock(LockPathOf(*target));
     lock.setStaleLockTime(kStaleLockMs);
     if (!lock.tryLock(kLockWaitMs) || !MayReplace(*target))
         FailWrite(path);

@@ -36,9 +36,10 @@ class IniSnapshot;
 //   or when its folder is missing or may not be written;
 // - a symbolic link stays a link: the file at the end of its chain is replaced, or created when
 //   the link is broken; a chain of links that loops is refused;
-// - each write holds the lock file "." + name + ".lock" beside the file (QLockFile) from its
-//   read to its replace, so that two programs writing one file at once lose no key; the lock of
-//   a program that has ended is taken over;
+// - each write holds the lock file "." + name + ".lock" beside the file (QLockFile; in the
+//   temporary folder when the path is no text of the locale) from its read to its replace, so
+//   that two programs writing one file at once lose no key; the lock of a program that has ended
+//   is taken over;
 // - an existing key keeps its line (and its spelling) and takes the new value; a new key goes to
 //   the end of its section (after its last line that is not blank), a new section to the end of
 //   the file; a section header keeps the spelling of the write that created it; every other line

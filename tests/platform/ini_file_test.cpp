@@ -679,6 +679,24 @@ TEST(IniFile, LockOfAProgramThatEndedIsTakenOver) {
     EXPECT_FALSE(std::filesystem::exists(lockPath));
 }
 
+// A folder whose name is no text of the locale (made under another code page) still takes the
+// file and its lock.
+TEST(IniFile, WriteIntoAFolderNamedInAnotherCodePage) {
+    TempFolder folder;
+    const std::string inner = folder / "Programme caf\xE9/";
+    ASSERT_EQ(mkdir(inner.c_str(), 0700), 0);
+    IniFile ini(inner + "settings.ini");
+    ini.WriteString("main", "lang",
+                    "Fran\xE7"
+                    "ais");
+    EXPECT_EQ(ReadBytes(inner + "settings.ini"),
+              "[main]\r\nlang=Fran\xE7"
+              "ais\r\n");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(inner),
+                            std::filesystem::directory_iterator()),
+              1);
+}
+
 TEST(IniFile, CommitKeepsWhatAnotherWriterWroteDuringTheBatch) {
     TempFolder folder;
     const std::string path = folder / "settings.ini";
