@@ -1,5 +1,7 @@
 #include "platform/file_dialogs.h"
 
+#include <utility>
+
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
@@ -113,12 +115,16 @@ std::vector<std::string> FileDialogs::Pick(const FilePicker& picker) {
     return chosen;
 }
 
-std::optional<std::string> FileDialogs::OpenFile(FilePicker picker) {
-    picker.kind = PickerKind::openFile;
+std::optional<std::string> FileDialogs::PickOne(FilePicker picker, PickerKind kind) {
+    picker.kind = kind;
     std::vector<std::string> chosen = Pick(picker);
     if (chosen.empty())
         return std::nullopt;
     return chosen.front();
+}
+
+std::optional<std::string> FileDialogs::OpenFile(FilePicker picker) {
+    return PickOne(std::move(picker), PickerKind::openFile);
 }
 
 std::vector<std::string> FileDialogs::OpenFiles(FilePicker picker) {
@@ -127,11 +133,7 @@ std::vector<std::string> FileDialogs::OpenFiles(FilePicker picker) {
 }
 
 std::optional<std::string> FileDialogs::SaveFile(FilePicker picker) {
-    picker.kind = PickerKind::saveFile;
-    std::vector<std::string> chosen = Pick(picker);
-    if (chosen.empty())
-        return std::nullopt;
-    return chosen.front();
+    return PickOne(std::move(picker), PickerKind::saveFile);
 }
 
 FileDialogs& Dialogs() {

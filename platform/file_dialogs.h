@@ -57,6 +57,9 @@ class FileDialogs {
     std::optional<std::string> OpenFile(FilePicker picker);
     std::vector<std::string> OpenFiles(FilePicker picker);
     std::optional<std::string> SaveFile(FilePicker picker);
+
+  private:
+    std::optional<std::string> PickOne(FilePicker picker, PickerKind kind);
 };
 
 // The pickers in use (the real ones unless a test installed others).

@@ -1,17 +1,17 @@
 #include "platform/file_dialogs.h"
 
 #include <algorithm>
-#include <chrono>
 #include <functional>
+#include <utility>
 
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
-#include <QTimer>
 
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include "next_modal.h"
 #include "platform/code_page.h"
 #include "temp_folder.h"
 
@@ -149,28 +149,8 @@ TEST_F(AnsweringFileDialogsTest, LeftoverAnswerFailsTheTest) {
     EXPECT_EQ(dialogs.PendingAnswers(), 0u);
 }
 
-// Runs `act` on the file dialog once it is shown; closes it in any case so the test cannot hang.
 void OnNextDialog(std::function<void(QFileDialog&)> act) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    auto* timer = new QTimer(qApp);
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, act, deadline]() {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (dialog == nullptr) {
-            if (std::chrono::steady_clock::now() > deadline) {
-                ADD_FAILURE() << "no file dialog appeared";
-                timer->stop();
-                timer->deleteLater();
-            }
-            return;
-        }
-        timer->stop();
-        timer->deleteLater();
-        act(*dialog);
-        if (dialog->isVisible())
-            dialog->reject();
-    });
-    timer->start();
+    OnNextModal<QFileDialog>(std::move(act));
 }
 
 class RealFileDialogs : public ::testing::Test {

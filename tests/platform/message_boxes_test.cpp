@@ -1,16 +1,16 @@
 #include "platform/message_boxes.h"
 
-#include <chrono>
 #include <functional>
+#include <utility>
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
-#include <QTimer>
 
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include "next_modal.h"
 #include "platform/code_page.h"
 #include "platform/error_box.h"
 
@@ -73,28 +73,8 @@ TEST(AnsweringMessageBoxes, AnswerThatIsNoButtonOfTheBoxFailsTheTest) {
     EXPECT_EQ(boxes.MessageDlg("save?", mtConfirmation, mbYesNo), mrCancel);
 }
 
-// Runs `act` on the message box once it is shown; closes it in any case so the test cannot hang.
 void OnNextBox(std::function<void(QMessageBox&)> act) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    auto* timer = new QTimer(qApp);
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, act, deadline]() {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (box == nullptr) {
-            if (std::chrono::steady_clock::now() > deadline) {
-                ADD_FAILURE() << "no message box appeared";
-                timer->deleteLater();
-                timer->stop();
-            }
-            return;
-        }
-        timer->stop();
-        timer->deleteLater();
-        act(*box);
-        if (box->isVisible())
-            box->reject();
-    });
-    timer->start();
+    OnNextModal<QMessageBox>(std::move(act));
 }
 
 TEST(RealMessageBoxes, ShowPlainTextUnderTheApplicationsTitle) {
