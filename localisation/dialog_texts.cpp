@@ -38,7 +38,7 @@ void LocalizeDialog(QWidget& dialog, const std::string& section,
     const std::string language = CurrentLanguage();
     if (language.empty())
         return;
-    const platform::IniFile file = LanguageFile(language);
+    const platform::IniSnapshot file = LanguageFile(language).Snapshot();
     auto read = [&](const char* key, const QString& current) {
         return platform::ToScreen(file.ReadString(section, key, platform::FromScreen(current)));
     };
