@@ -25,6 +25,12 @@
 namespace veil::platform {
 namespace {
 
+// How many entries the folder holds, hidden ones (temporary and lock files) included.
+std::ptrdiff_t EntriesIn(const std::string& folder) {
+    return std::distance(std::filesystem::directory_iterator(folder),
+                         std::filesystem::directory_iterator());
+}
+
 // ---- reading ---------------------------------------------------------------------------------
 
 struct ReadCase {
@@ -471,11 +477,7 @@ TEST(IniFile, FailedWriteLeavesTheOldFileWholeAndNoTemporaryBehind) {
     ExpectWriteRefused(ini, "Common", "[Files]", "1", path);
     ExpectWriteRefused(ini, "Common", "[x", "1", path);
     EXPECT_EQ(ReadBytes(path), old);
-    std::size_t entries = 0;
-    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(folder.path())) {
-        ++entries;
-    }
-    EXPECT_EQ(entries, 1u);
+    EXPECT_EQ(EntriesIn(folder.path()), 1);  // no temporary file left behind
 }
 
 // A real failure half-way through writing the new file: the file-size limit applies to root too.
@@ -504,11 +506,7 @@ TEST(IniFile, WriteThatFailsHalfWayLeavesTheOldFileWhole) {
     EXPECT_EQ(message, "Unable to write to " + path);
     EXPECT_EQ(ReadBytes(path), old);
     EXPECT_EQ(ini.ReadString("Common", "CopyStr", "none"), "none");
-    std::size_t entries = 0;
-    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(folder.path())) {
-        ++entries;
-    }
-    EXPECT_EQ(entries, 1u);
+    EXPECT_EQ(EntriesIn(folder.path()), 1);  // no temporary file left behind
 }
 
 TEST(IniFile, RelativePathIsNamedInFullInTheError) {
@@ -537,9 +535,7 @@ TEST(IniFile, ReadOnlyFileInAWritableFolderIsLeftByteForByte) {
     struct stat st {};
     ASSERT_EQ(stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0444u);
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()),
-                            std::filesystem::directory_iterator()),
-              1);
+    EXPECT_EQ(EntriesIn(folder.path()), 1);
 }
 
 // What reads and writes of a file did, gathered on a thread of their own.
@@ -651,9 +647,7 @@ TEST(IniFile, TwoProgramsWritingOneFileAtOnceKeepEveryKey) {
         EXPECT_EQ(result.ReadString("Common", "second" + std::to_string(i), ""),
                   "value " + std::to_string(i));
     }
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()),
-                            std::filesystem::directory_iterator()),
-              1);  // no lock or temporary file left behind
+    EXPECT_EQ(EntriesIn(folder.path()), 1);  // no lock or temporary file left behind
 }
 
 // The lock of a program that was killed while it wrote is taken over; a write does not wait for
@@ -692,9 +686,7 @@ TEST(IniFile, WriteIntoAFolderNamedInAnotherCodePage) {
     EXPECT_EQ(ReadBytes(inner + "settings.ini"),
               "[main]\r\nlang=Fran\xE7"
               "ais\r\n");
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(inner),
-                            std::filesystem::directory_iterator()),
-              1);
+    EXPECT_EQ(EntriesIn(inner), 1);
 }
 
 TEST(IniFile, CommitKeepsWhatAnotherWriterWroteDuringTheBatch) {
