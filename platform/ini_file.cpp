@@ -4,13 +4,13 @@
 #include <climits>
 #include <filesystem>
 #include <optional>
+#include <unordered_map>
 
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QLockFile>
 #include <QString>
-#include <unordered_map>
 
 #include <fcntl.h>
 #include <sys/stat.h>
