@@ -271,6 +271,37 @@ Units Read(const QString& text) {
     return units;
 }
 
+// Where the last character of another codeset that lies wholly within the first maxBytes bytes
+// ends: iconv is given room for one character at a time.
+std::size_t LastBoundaryWithin(const std::string& codeset, const std::string& text,
+                               std::size_t maxBytes) {
+    iconv_t cd = ::iconv_open(Utf32Name(), codeset.c_str());
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return maxBytes;
+    char* in = const_cast<char*>(text.data());
+    std::size_t inLeft = text.size();
+    std::size_t boundary = 0;
+    while (inLeft > 0) {
+        char unit[4];
+        char* outPtr = unit;
+        std::size_t outLeft = sizeof unit;
+        const std::size_t r = ::iconv(cd, &in, &inLeft, &outPtr, &outLeft);
+        if (r == static_cast<std::size_t>(-1) && errno != E2BIG) {
+            ++in;  // a byte that is no character counts as one
+            --inLeft;
+            ::iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        } else if (r == static_cast<std::size_t>(-1) && outLeft == sizeof unit) {
+            break;  // no room even for one character: cannot happen for UTF-32
+        }
+        const auto done = static_cast<std::size_t>(in - text.data());
+        if (done > maxBytes)
+            break;
+        boundary = done;
+    }
+    ::iconv_close(cd);
+    return boundary;
+}
+
 }  // namespace
 
 std::string ScreenCodeset() {
@@ -330,7 +361,8 @@ std::string FromScreen(const QString& text) {
 std::string CutToWholeCharacters(std::string text, std::size_t maxBytes) {
     if (text.size() <= maxBytes)
         return text;
-    if (IsUtf8(ScreenCodeset())) {
+    const std::string codeset = ScreenCodeset();
+    if (IsUtf8(codeset)) {
         // The character that the cut would split starts at most three bytes before it.
         for (std::size_t back = 1; back <= 3 && back <= maxBytes; ++back) {
             const std::size_t at = maxBytes - back;
@@ -340,6 +372,8 @@ std::string CutToWholeCharacters(std::string text, std::size_t maxBytes) {
                 break;
             }
         }
+    } else if (!IsLatin1(codeset)) {
+        maxBytes = LastBoundaryWithin(codeset, text, maxBytes);
     }
     text.resize(maxBytes);
     return text;

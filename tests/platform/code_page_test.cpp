@@ -176,18 +176,24 @@ TEST_P(WholeCharacterCuts, CutAtTheLastWholeCharacter) {
     SetScreenCodeset("");
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, WholeCharacterCuts,
-                         testing::Values(CutCase{"UTF-8", "abc", 5, "abc"},
-                                         CutCase{"UTF-8", "abcdefg", 5, "abcde"},
-                                         CutCase{"UTF-8", "abcd\xC3\xA9", 5, "abcd"},
-                                         CutCase{"UTF-8", "abc\xC3\xA9", 5, "abc\xC3\xA9"},
-                                         CutCase{"UTF-8", "abc\xE2\x82\xAC", 5, "abc"},
-                                         CutCase{"UTF-8", "ab\xF0\x9F\x98\x80", 5, "ab"},
-                                         CutCase{"UTF-8", "\xF0\x9F\x98\x80", 3, ""},
-                                         // Bytes that are no character count one each.
-                                         CutCase{"UTF-8", "abcd\xA9\xA9", 5, "abcd\xA9"},
-                                         CutCase{"UTF-8", "abcd\xC3\x41", 5, "abcd\xC3"},
-                                         CutCase{"ISO-8859-1", "abcd\xC3\xA9", 5, "abcd\xC3"}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, WholeCharacterCuts,
+    testing::Values(CutCase{"UTF-8", "abc", 5, "abc"}, CutCase{"UTF-8", "abcdefg", 5, "abcde"},
+                    CutCase{"UTF-8", "abcd\xC3\xA9", 5, "abcd"},
+                    CutCase{"UTF-8", "abc\xC3\xA9", 5, "abc\xC3\xA9"},
+                    CutCase{"UTF-8", "abc\xE2\x82\xAC", 5, "abc"},
+                    CutCase{"UTF-8", "ab\xF0\x9F\x98\x80", 5, "ab"},
+                    CutCase{"UTF-8", "\xF0\x9F\x98\x80", 3, ""},
+                    // Bytes that are no character count one each.
+                    CutCase{"UTF-8", "abcd\xA9\xA9", 5, "abcd\xA9"},
+                    CutCase{"UTF-8", "abcd\xC3\x41", 5, "abcd\xC3"},
+                    CutCase{"ISO-8859-1", "abcd\xC3\xA9", 5, "abcd\xC3"},
+                    CutCase{"CP1252", "abcd\xE9\xE9", 5, "abcd\xE9"},
+                    // Two-byte characters of other code pages.
+                    CutCase{"EUC-JP", "abcd\xA4\xA2", 5, "abcd"},
+                    CutCase{"EUC-JP", "abc\xA4\xA2x", 5, "abc\xA4\xA2"},
+                    CutCase{"SHIFT_JIS", "ab\x82\xA0\x82\xA0", 5, "ab\x82\xA0"},
+                    CutCase{"GBK", "a\xC4\xE3\xBA\xC3", 4, "a\xC4\xE3"}));
 
 }  // namespace
 }  // namespace veil::platform
