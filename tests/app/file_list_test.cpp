@@ -5,6 +5,8 @@
 
 #include <filesystem>
 
+#include <unistd.h>
+
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -344,6 +346,25 @@ TEST_F(FileListTest, AnOpenedProjectSetsTheButtonsAndTheCount) {
     EXPECT_TRUE(Enabled("Button1"));
     EXPECT_TRUE(Enabled("Button5"));
     EXPECT_FALSE(Enabled("Button4"));
+}
+
+TEST_F(FileListTest, HiddenFoldersAreWalkedToo) {
+    Tree({".cache/c.htm", "z/z.htm"});
+    SetRoot(Site());
+    Form().AddFolderTree(Site(), "*.htm");
+    EXPECT_EQ(Entries(), (std::vector<std::string>{".cache/c.htm", "z/z.htm"}));
+}
+
+TEST_F(FileListTest, ReadOnlyAFolderThatCannotBeSearchedAddsNothingAndSaysNothing) {
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "permissions do not stop root";
+    Tree({"a/a.htm", "locked/l.htm", "z/z.htm"});
+    std::filesystem::permissions(Site() + "/locked", std::filesystem::perms::none);
+    SetRoot(Site());
+    Form().AddFolderTree(Site(), "*.htm");
+    std::filesystem::permissions(Site() + "/locked", std::filesystem::perms::owner_all);
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"a/a.htm", "z/z.htm"}));
+    EXPECT_TRUE(boxes_.Shown().empty());
 }
 
 TEST_F(FileListTest, ALinkBackUpTheTreeDoesNotMakeTheWalkEndless) {
