@@ -4,11 +4,12 @@
 
 #include <QCheckBox>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QShortcut>
+#include <QScreen>
 #include <QShowEvent>
 #include <QStyle>
 #include <QToolButton>
@@ -214,9 +215,16 @@ void TnewForm::WireEvents() {
     OnClick(bt_Esc, this, &TnewForm::bt_EscClick);
     OnClick(bt_hlp, this, &TnewForm::bt_hlpClick);
     connect(SpeedButton1, &QToolButton::clicked, this, handler(&TnewForm::SpeedButton1Click));
-    auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
-    help->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(help, &QShortcut::activated, this, handler(&TnewForm::FormHelp));
+}
+
+void TnewForm::keyPressEvent(QKeyEvent* event) {
+    // F1 that no control of the dialog took is the dialog's help request.
+    if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        Guarded([this] { FormHelp(); });
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void TnewForm::FormCreate() {
@@ -231,6 +239,10 @@ void TnewForm::formLocalize() {
 void TnewForm::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (!event->spontaneous()) {
+        // In the middle of the screen, not over the main window.
+        if (const QScreen* shown = screen()) {
+            move(shown->availableGeometry().center() - rect().center());
+        }
         Guarded([this] { FormShow(); });
     }
 }

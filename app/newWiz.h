@@ -91,6 +91,7 @@ class TnewForm : public QDialog {
 
   protected:
     void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
   private:
     void BuildForm();

@@ -98,6 +98,9 @@ TEST_F(WizardTest, PagesWithoutALanguageFileKeepNextOnTheLastPage) {
                   std::vector<std::string>{"Please select the folder with Web site content"});
 
         w.Edit2->setText(QStringLiteral(" "));  // blanks pass; the folder is not looked at
+        QTest::keyClick(w.Edit2, Qt::Key_Return);  // Enter is Next
+        EXPECT_EQ(Page(w), 2);
+        w.Button1->click();
         for (int page = 2; page <= 4; ++page) {
             w.Button2->click();
             EXPECT_EQ(Page(w), page);
@@ -216,13 +219,14 @@ TEST_F(WizardTest, HelpAndF1OpenTheNewProjectPage) {
     FireStartupTimer();
     Show([this](TnewForm& w) {
         w.bt_hlp->click();
+        QTest::keyClick(w.Edit1, Qt::Key_F1);
         w.Button2->click();  // a message: Edit2 is empty
         w.Edit2->setText(QStringLiteral("/site"));
         w.Button2->click();
         QTest::keyClick(w.rb_nooff, Qt::Key_F1);
         EXPECT_EQ(Page(w), 2);
     });
-    ASSERT_EQ(starter_.Starts().size(), 2u);
+    ASSERT_EQ(starter_.Starts().size(), 3u);
     for (const auto& start : starter_.Starts()) {
         EXPECT_EQ(start.program, BrowserPath());
         EXPECT_EQ(start.args, std::vector<std::string>{Folder() + "help/new_pr.htm"});
