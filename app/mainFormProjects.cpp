@@ -80,12 +80,23 @@ void TmainForm::SaveprojectClick() {
         platform::Boxes().ShowMessage(ProjectNameSlashText(projectName));
         return;
     }
+    // A file name may hold a line break; one line of the project file cannot.
+    const std::vector<std::string> entries = FileEntries(*fileList);
+    for (const std::string& entry : entries) {
+        if (entry.find_first_of("\r\n") != std::string::npos) {
+            platform::Boxes().ShowMessage(
+                "\"" + entry + "\":\n\n" +
+                LocalizedText("msg", "prlinebr",
+                              "A project file cannot keep a file name that holds a line break. "
+                              "Please remove this file from the list and save the project again."));
+            return;
+        }
+    }
     // The whole file is made in memory and replaces the old one in one step: a width or speed
     // that does not convert, or a folder that cannot be written, leaves the old file as it was.
     platform::IniFile ini(ProjectFilePath(projectName));
     ini.BeginBatch(true);
     WriteOptionKeys(ini, kInProject);
-    const std::vector<std::string> entries = FileEntries(*fileList);
     ini.WriteInteger(kFilesSection, "Count", static_cast<std::int32_t>(entries.size()));
     for (std::size_t i = 0; i < entries.size(); ++i) {
         ini.WriteString(kFilesSection, std::to_string(i), entries[i]);

@@ -414,6 +414,19 @@ TEST_F(ProjectTest, AWidthThatIsNoNumberLeavesTheOldFileWhole) {
               QStringList{QStringLiteral("site.qvmp")});
 }
 
+TEST_F(ProjectTest, AFileNameWithALineBreakIsNamedAndNothingIsWritten) {
+    StartQuiet();
+    MakeProjectsFolder();
+    const std::string path = ProjectsFolder() + "site.qvmp";
+    WriteFile(path, kSiteProject);
+    Form().LoadProject(path);
+    AppendFileEntry(*Find<QListWidget>("fileList"), "two\nlines.htm");
+    Trigger("Savefileslist1");
+    ASSERT_EQ(boxes_.Shown().size(), 1u);
+    EXPECT_EQ(boxes_.Shown()[0].rfind("\"two\nlines.htm\":\n\nA project file cannot keep", 0), 0u);
+    EXPECT_EQ(ReadFile(path), kSiteProject);
+}
+
 TEST_F(ProjectTest, WithoutAProjectsFolderTheSaveFailsAndCreatesNone) {
     StartQuiet();
     Form().LoadProject(WriteElsewhere("site.qvmp", kSiteProject));
