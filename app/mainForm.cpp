@@ -159,6 +159,7 @@ void TmainForm::WireEvents() {
         Saveoptionsbeforequit1->setChecked(!checked);
         Guarded([this] { Saveoptionsbeforequit1Click(); });
     });
+    WirePresets();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -35,6 +35,11 @@ class AddingScope;
 class Application;
 class TStringGrid;
 
+// The copyright notice that the window is designed with in edit_Copy; Restore all defaults
+// writes it back.
+inline constexpr const char* kDesignCopyText =
+    "(c) Copyright (1995-2001) Dada Rer Ididur, all rights reserved.";
+
 // What a close handler may do with the close of a window.
 enum class TCloseAction { caNone, caHide, caFree, caMinimize };
 
@@ -119,6 +124,17 @@ class TmainForm : public QMainWindow {
     void WireToolCommands();
     void Clipboardprotect1Click();
     void PasswordprotectHTMLfile1Click();
+
+    // --- option presets (mainFormPresets.cpp) ---
+    void Default1Click();
+    void SetdefaultTagsToSkip1Click();
+    void LightantiSPAMprotection1Click();
+    void Middleprotectalllinks1Click();
+    void Hardencryptpagesourcefully1Click();
+    void SetImageprotection1Click();
+    void CancelImagesprotection1Click();
+    void ImproveSEranking1Click();
+    void Cancelthisimprovement1Click();
 
     // --- the protection run (mainFormRun.cpp) ---
     // Encrypt: the checks, then every entry of the file list into the output folder, the
@@ -404,6 +420,7 @@ class TmainForm : public QMainWindow {
     void BuildMenus();
     // The handlers wired to the controls and menu items.
     void WireEvents();
+    void WirePresets();
 
     // The rows of the key table that file (KeyFiles) keeps, and the tags-to-skip rows.
     void ReadOptionKeys(const platform::IniSnapshot& ini, unsigned file);

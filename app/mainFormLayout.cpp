@@ -480,8 +480,7 @@ void TmainForm::BuildMisc1Page() {
     edit_RMouse =
         Edit(s, "edit_RMouse", "NO (If this alert begins with NO then it will not shown)");
     edit_DisOff = Edit(s, "edit_DisOff", kMakerWebAddress);
-    edit_Copy =
-        Edit(s, "edit_Copy", "(c) Copyright (1995-2001) Dada Rer Ididur, all rights reserved.");
+    edit_Copy = Edit(s, "edit_Copy", kDesignCopyText);
     edit_200 = Edit(s, "edit_200", "File content is hidden. Only for browser view.");
 
     QVBoxLayout* page = PageLayout(s);
