@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QTimer>
 
+#include "app/about.h"
 #include "app/addfolderdlg.h"
 #include "app/alreadyProtected.h"
 #include "app/fBrowser.h"
@@ -12,6 +13,7 @@
 #include "app/pp_select.h"
 #include "app/protClp.h"
 #include "app/pwd_prot.h"
+#include "app/qintro.h"
 #include "platform/error_box.h"
 
 namespace veil::app {
@@ -26,10 +28,12 @@ Application::~Application() {
     ppForm_.reset();
     pwdProtForm_.reset();
     clpProtForm_.reset();
+    qintroForm_.reset();
     reprForm_.reset();
     newForm_.reset();
     folderBrowser_.reset();
     addFolder_.reset();
+    Form2_.reset();
     mainForm_.reset();
 }
 
@@ -37,7 +41,8 @@ void Application::CreateForms() {
     // 1. The main window; its creation runs FormCreate.
     mainForm_ = std::make_unique<TmainForm>(*this);
     mainForm_->WireToolCommands();
-    // 2. The about box joins here.
+    // 2. The about box, with the program's icon.
+    Form2_ = std::make_unique<TForm2>(mainForm_->windowIcon());
     // 3. The add-folder dialog.
     addFolder_ = std::make_unique<TaddFolder>();
     // 4. The first-run window joins here.
@@ -47,8 +52,9 @@ void Application::CreateForms() {
     newForm_ = std::make_unique<TnewForm>(*this);
     // 7. The re-protection prompt.
     reprForm_ = std::make_unique<TreprForm>();
-    // 8 and 9 join here: express protection (which handles "-e" and a file on the command line)
-    // and the quick intro.
+    // 8, express protection (which handles "-e" and a file on the command line), joins here.
+    // 9. The quick intro.
+    qintroForm_ = std::make_unique<TqintroForm>();
     // 10. The clipboard tool.
     clpProtForm_ = std::make_unique<TClpProtForm>();
     // 11. The password page tool.

@@ -10,12 +10,14 @@ class QTimer;
 namespace veil::app {
 
 class TClpProtForm;
+class TForm2;
 class TPwdProtForm;
 class TaddFolder;
 class TfolderBrowser;
 class TmainForm;
 class TnewForm;
 class TppForm;
+class TqintroForm;
 class TreprForm;
 
 // The application's title until the project caption first sets it.
@@ -60,10 +62,12 @@ class Application {
     std::optional<std::string> ProjectOnCommandLine() const;
 
     TmainForm* mainForm() const { return mainForm_.get(); }
+    TForm2* Form2() const { return Form2_.get(); }
     TaddFolder* addFolder() const { return addFolder_.get(); }
     TfolderBrowser* folderBrowser() const { return folderBrowser_.get(); }
     TnewForm* newForm() const { return newForm_.get(); }
     TreprForm* reprForm() const { return reprForm_.get(); }
+    TqintroForm* qintroForm() const { return qintroForm_.get(); }
     TppForm* ppForm() const { return ppForm_.get(); }
     TClpProtForm* ClpProtForm() const { return clpProtForm_.get(); }
     TPwdProtForm* PwdProtForm() const { return pwdProtForm_.get(); }
@@ -71,10 +75,12 @@ class Application {
   private:
     std::vector<std::string> arguments_;
     std::unique_ptr<TmainForm> mainForm_;
+    std::unique_ptr<TForm2> Form2_;
     std::unique_ptr<TaddFolder> addFolder_;
     std::unique_ptr<TfolderBrowser> folderBrowser_;
     std::unique_ptr<TnewForm> newForm_;
     std::unique_ptr<TreprForm> reprForm_;
+    std::unique_ptr<TqintroForm> qintroForm_;
     std::unique_ptr<TppForm> ppForm_;
     std::unique_ptr<TClpProtForm> clpProtForm_;
     std::unique_ptr<TPwdProtForm> pwdProtForm_;

@@ -148,7 +148,9 @@ void TmainForm::WireEvents() {
         {Tagstoskip1, &TmainForm::Tagstoskip1Click},
         {mLangHelp, &TmainForm::mLangHelpClick},
         {Contents1, &TmainForm::Contents1Click},
+        {QuickIntro1, &TmainForm::QuickIntro1Click},
         {WebSite1, &TmainForm::WebSite1Click},
+        {About1, &TmainForm::About1Click},
     };
     for (const auto& [item, method] : items) {
         connect(item, &QAction::triggered, this, handler(method));

@@ -136,6 +136,10 @@ class TmainForm : public QMainWindow {
     void ImproveSEranking1Click();
     void Cancelthisimprovement1Click();
 
+    // --- the quick intro and the about box ---
+    void QuickIntro1Click();
+    void About1Click();
+
     // --- the protection run (mainFormRun.cpp) ---
     // Encrypt: the checks, then every entry of the file list into the output folder, the
     // password step, and the Results page.
