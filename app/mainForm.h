@@ -422,6 +422,8 @@ class TmainForm : public QMainWindow {
     void BuildResultsPage();
     void BuildBottomStrip(QWidget* parent);
     void BuildMenus();
+    // The order in which Tab moves through the controls (mainFormTabOrder.cpp).
+    void BuildTabOrder();
     // The handlers wired to the controls and menu items.
     void WireEvents();
     void WirePresets();

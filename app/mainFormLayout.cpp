@@ -262,6 +262,7 @@ void TmainForm::BuildForm() {
 
     setCentralWidget(central);
     BuildMenus();
+    BuildTabOrder();
 
     Timer1 = Named(new QTimer(this), "Timer1");
     Timer1->setInterval(750);
@@ -725,6 +726,7 @@ void TmainForm::BuildBottomStrip(QWidget* parent) {
     progrBar = Named(new QProgressBar(Panel1), "progrBar");
     progrBar->setRange(0, 100);
     progrBar->setValue(0);
+    progrBar->setTextVisible(false);
     Button14 = Button(Panel1, "Button14", "Terminate", true, false);
     auto* panelText = new QVBoxLayout();
     panelText->setSpacing(1);

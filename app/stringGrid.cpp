@@ -26,7 +26,7 @@ TStringGrid::TStringGrid(int colCount, int rowCount, int keptRows, QWidget* pare
                     QAbstractItemView::AnyKeyPressed | QAbstractItemView::EditKeyPressed);
     setShowGrid(true);
     setWordWrap(false);
-    setTabKeyNavigation(true);
+    setTabKeyNavigation(false);
 
     for (int c = 0; c < colCount_; ++c) {
         setHorizontalHeaderItem(c, new QTableWidgetItem(QString()));
@@ -134,6 +134,17 @@ void TStringGrid::CommitEditor() {
     if (QWidget* editor = indexWidget(index)) {
         commitData(editor);
         closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
+}
+
+void TStringGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
+    // The editor has handed its text to the cell already; the cell editor's own Tab would move
+    // to the next cell.
+    const bool leave = hint == QAbstractItemDelegate::EditNextItem ||
+                       hint == QAbstractItemDelegate::EditPreviousItem;
+    QTableWidget::closeEditor(editor, leave ? QAbstractItemDelegate::NoHint : hint);
+    if (leave) {
+        focusNextPrevChild(hint == QAbstractItemDelegate::EditNextItem);
     }
 }
 

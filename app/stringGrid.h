@@ -13,6 +13,8 @@ namespace veil::app {
 // Cells hold 8-bit texts; they are kept as bytes, so a text that the screen's code page cannot
 // show survives untouched until the user edits that very cell. Setting a cell from code raises
 // nothing. Click() is raised when the user makes a cell current with the mouse or the keyboard.
+// Tab and Shift+Tab leave the grid for the window's next or previous control; the arrow keys move
+// between the cells.
 class TStringGrid : public QTableWidget {
     Q_OBJECT
 
@@ -45,6 +47,8 @@ class TStringGrid : public QTableWidget {
 
   protected:
     void mousePressEvent(QMouseEvent* event) override;
+    // Tab and Shift+Tab in an open cell editor leave the grid, as they do from the grid itself.
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
 
   private:
     void OnItemChanged(QTableWidgetItem* item);
