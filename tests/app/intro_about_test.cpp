@@ -34,6 +34,8 @@ class IntroTest : public FrameTest {
                 << name;
         }
         Start();
+        // The start-up timer would open the new-project wizard over a dialog a test shows.
+        FireStartupTimer();
     }
     void TearDown() override {
         Intro().hide();
@@ -161,6 +163,7 @@ class AboutTest : public FrameTest {
         FrameTest::SetUp();
         platform::SetShellOpener(&shell_);
         Start();
+        FireStartupTimer();
     }
     void TearDown() override {
         About().hide();
