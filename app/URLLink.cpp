@@ -1,7 +1,6 @@
 #include "app/URLLink.h"
 
 #include <QEnterEvent>
-#include <QMouseEvent>
 
 #include "platform/code_page.h"
 #include "platform/error_box.h"
@@ -9,10 +8,14 @@
 
 namespace veil::app {
 
-TURLLink::TURLLink(QWidget* owner) : QLabel(owner) {
-    setTextFormat(Qt::PlainText);
+TURLLink::TURLLink(QWidget* owner) : LinkLabel(owner) {
     FNormalFont = Font();
     OnClick = [this] { OpenLinkClick(); };
+    connect(this, &LinkLabel::Clicked, this, [this] {
+        if (OnClick) {
+            platform::Guarded([this] { OnClick(); });
+        }
+    });
 }
 
 TURLLink::~TURLLink() = default;
@@ -61,29 +64,13 @@ void TURLLink::OpenLinkClick() {
 }
 
 void TURLLink::enterEvent(QEnterEvent* event) {
-    QLabel::enterEvent(event);
+    LinkLabel::enterEvent(event);
     platform::Guarded([this] { HoverEnter(); });
 }
 
 void TURLLink::leaveEvent(QEvent* event) {
-    QLabel::leaveEvent(event);
+    LinkLabel::leaveEvent(event);
     platform::Guarded([this] { HoverLeave(); });
-}
-
-void TURLLink::mousePressEvent(QMouseEvent* event) {
-    pressed_ = event->button() == Qt::LeftButton;
-    QLabel::mousePressEvent(event);
-}
-
-void TURLLink::mouseReleaseEvent(QMouseEvent* event) {
-    // A click: pressed and released on the label with the left button.
-    const bool click = pressed_ && event->button() == Qt::LeftButton &&
-                       rect().contains(event->position().toPoint());
-    pressed_ = false;
-    QLabel::mouseReleaseEvent(event);
-    if (click && OnClick) {
-        platform::Guarded([this] { OnClick(); });
-    }
 }
 
 TURLLink* NewWebLink(QWidget* owner, const char* name, const std::string& caption,
@@ -98,7 +85,6 @@ TURLLink* NewWebLink(QWidget* owner, const char* name, const std::string& captio
     face.setUnderline(true);
     label->SetFont({face, Qt::blue});
     label->SetFocusFont({face, Qt::red});
-    label->setCursor(Qt::PointingHandCursor);
     return label;
 }
 

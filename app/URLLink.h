@@ -5,10 +5,10 @@
 
 #include <QColor>
 #include <QFont>
-#include <QLabel>
+
+#include "app/linkLabel.h"
 
 class QEnterEvent;
-class QMouseEvent;
 
 namespace veil::app {
 
@@ -19,10 +19,10 @@ struct TFont {
     bool operator==(const TFont& other) const = default;
 };
 
-// A text label that looks like a link: it shows FocusFont while the mouse pointer is over it and
+// A link label that opens an address: it shows FocusFont while the mouse pointer is over it and
 // its normal font otherwise, and a click opens Link with the desktop's opener. Its caption is
-// plain text. The forms that hold links give them their colours, fonts and cursor.
-class TURLLink : public QLabel {
+// plain text. The forms that hold links give them their fonts and colours.
+class TURLLink : public LinkLabel {
     Q_OBJECT
 
   public:
@@ -62,8 +62,6 @@ class TURLLink : public QLabel {
   protected:
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
 
   private:
     void WriteFocusFont(const TFont& font);
@@ -71,7 +69,6 @@ class TURLLink : public QLabel {
     TFont FocusFont_;
     TFont FNormalFont;
     std::string Link_;
-    bool pressed_ = false;
 };
 
 // A link as the quick intro and the about box show theirs: Tahoma 8 point, blue and underlined,

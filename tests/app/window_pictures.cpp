@@ -12,6 +12,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 
+#include "app/about.h"
 #include "app/addfolderdlg.h"
 #include "app/application.h"
 #include "app/directoryList.h"
@@ -64,6 +65,10 @@ int WriteWindowPictures(const std::string& folder) {
         save(*dialog, QStringLiteral("dialog-%1").arg(dialog->objectName()));
         dialog->hide();
     }
+    app.Form2()->show();
+    QApplication::processEvents();
+    save(*app.Form2(), QStringLiteral("about"));
+    app.Form2()->hide();
     form.Panel1->show();
     QApplication::processEvents();
     save(form, QStringLiteral("main-run-panel"));
