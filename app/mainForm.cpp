@@ -77,7 +77,10 @@ TmainForm::TmainForm(Application& app) : QMainWindow(nullptr), app_(app) {
     Guarded([this] { FormCreate(); });
 }
 
-TmainForm::~TmainForm() = default;
+TmainForm::~TmainForm() {
+    // The results list's index goes with the window; the list's last removals must not reach it.
+    resList->model()->disconnect(this);
+}
 
 void TmainForm::WireEvents() {
     auto handler = [this](void (TmainForm::*method)()) {
@@ -128,6 +131,7 @@ void TmainForm::WireEvents() {
     }
     connect(resList, &QListWidget::itemSelectionChanged, this, handler(&TmainForm::resListClick));
     connect(resList, &QListWidget::itemDoubleClicked, this, handler(&TmainForm::Button7Click));
+    WireResults();
     connect(Timer1, &QTimer::timeout, this, handler(&TmainForm::Timer1Timer));
 
     const std::pair<QAction*, void (TmainForm::*)()> items[] = {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -13,6 +14,7 @@ class QFrame;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QListWidgetItem;
 class QMenu;
 class QPlainTextEdit;
 class QProgressBar;
@@ -447,6 +449,10 @@ class TmainForm : public QMainWindow {
     void ShowRunFailure(const std::string& entry);
     // The enabled state of each idle-only command before the run, given back at its end.
     std::vector<std::pair<QObject*, bool>> idleStates_;
+    // The line of each results entry by its letters folded, so that a run of many files finds
+    // an entry it lists already at once. Kept in step with the list's own removals.
+    std::unordered_map<std::string, QListWidgetItem*> resultLines_;
+    void WireResults();
     void OnFocusChanged(QWidget* old, QWidget* now);
     void SetEditColour(QLineEdit* edit, bool windowColour);
 

@@ -670,6 +670,8 @@ void TmainForm::BuildResultsPage() {
     resList = Named(new QListWidget(s), "resList");
     resList->setSelectionMode(QAbstractItemView::SingleSelection);
     resList->setSortingEnabled(false);
+    // One line each: the view need not measure every line again as a run appends to it.
+    resList->setUniformItemSizes(true);
     // The page's default button: Enter runs View a file while the Results page is shown.
     Button7->setDefault(true);
     auto* enter = new QShortcut(QKeySequence(Qt::Key_Return), s);

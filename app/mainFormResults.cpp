@@ -43,15 +43,25 @@ bool SameFile(const std::string& a, const std::string& b) {
 
 }  // namespace
 
+void TmainForm::WireResults() {
+    // However a line leaves the list, its entry leaves the index.
+    QAbstractItemModel* lines = resList->model();
+    connect(lines, &QAbstractItemModel::rowsAboutToBeRemoved, this,
+            [this](const QModelIndex&, int first, int last) {
+                for (int row = first; row <= last; ++row) {
+                    resultLines_.erase(FoldedCase(ResultEntry(row)));
+                }
+            });
+    connect(lines, &QAbstractItemModel::modelAboutToBeReset, this,
+            [this] { resultLines_.clear(); });
+}
+
 void TmainForm::AddResult(const std::string& entry, const std::string& outputFolder,
                           const std::string& siteRoot) {
-    for (int row = 0; row < resList->count(); ++row) {
-        QListWidgetItem* line = resList->item(row);
-        const std::string listed = Bytes(line, kEntryRole);
-        if (!EqualWithoutCase(listed, entry)) {
-            continue;
-        }
-        if (listed == entry) {
+    const auto [found, added] = resultLines_.try_emplace(FoldedCase(entry), nullptr);
+    if (!added) {
+        QListWidgetItem* line = found->second;
+        if (Bytes(line, kEntryRole) == entry) {
             // The same file again: the line now stands for this run's copy.
             line->setData(kOutputFolderRole, QByteArray::fromStdString(outputFolder));
             line->setData(kSiteRootRole, QByteArray::fromStdString(siteRoot));
@@ -62,6 +72,7 @@ void TmainForm::AddResult(const std::string& entry, const std::string& outputFol
     line->setData(kEntryRole, QByteArray::fromStdString(entry));
     line->setData(kOutputFolderRole, QByteArray::fromStdString(outputFolder));
     line->setData(kSiteRootRole, QByteArray::fromStdString(siteRoot));
+    found->second = line;
 }
 
 int TmainForm::ResultCount() const {

@@ -157,6 +157,8 @@ void TmainForm::EnterBusyState(int entries) {
     SetRunInProgress(true);
     Terminate1->setEnabled(true);
     PageControl1->setEnabled(false);
+    // The list grows by a line a file; drawn again once at the end, not after each file.
+    resList->setUpdatesEnabled(false);
     Panel1->show();
     stopRequested = false;
     progrBar->setRange(0, entries);
@@ -166,6 +168,7 @@ void TmainForm::EnterBusyState(int entries) {
 void TmainForm::LeaveBusyState() {
     UpdateResultButtons();
     PageControl1->setEnabled(true);
+    resList->setUpdatesEnabled(true);
     Panel1->hide();
     Terminate1->setEnabled(false);
     for (const auto& [command, enabled] : idleStates_) {

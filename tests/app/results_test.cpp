@@ -220,5 +220,29 @@ TEST_F(ResultsTest, AnEntryIsListedOnceInAnyLetterCase) {
     EXPECT_EQ(Buttons(), (std::vector<bool>{false, false, false, true, false, true}));
 }
 
+TEST_F(ResultsTest, AnEntryDeletedOrClearedIsListedAgainByTheNextRun) {
+    Result("a.htm", true);
+    Result("b.htm", true);
+    Form().SelectResult(0);
+    boxes_.QueueAnswer(platform::mrYes);
+    Click("Button8");
+    Result("A.htm", true);
+    EXPECT_EQ(Results(), (Strings{"b.htm", "A.htm"}));
+    boxes_.QueueAnswer(platform::mrYes);
+    Click("Button15");
+    Result("b.htm", true);
+    EXPECT_EQ(Results(), Strings{"b.htm"});
+    // The same file again keeps one line, which now stands for the latest copy.
+    const std::string other = Folder() + "other";
+    fs::create_directories(other);
+    WriteFile(other + "/b.htm", "second copy");
+    Form().AddResult("b.htm", other, Site());
+    EXPECT_EQ(Results(), Strings{"b.htm"});
+    Form().SelectResult(0);
+    Click("Button8");
+    EXPECT_FALSE(Exists(other + "/b.htm"));
+    EXPECT_TRUE(Exists(Out() + "/b.htm"));
+}
+
 }  // namespace
 }  // namespace veil::app::testing

@@ -1,0 +1,153 @@
+// Time of a protection run through the main window against the engine's own loop over the same
+// pages, so that what the window adds per file (the prompt test, the lists, the progress bar,
+// the pending events) shows.
+//
+//   run_bench [--pages 2000] [--repeat 3] [--dir FOLDER]
+//
+// Writes a site of small pages in one folder and in folders below it, then, best of --repeat:
+// ProtectHtmlFile over every page with the options the window gives, and Encrypt pressed in the
+// real window (offscreen) over the same list into a fresh output folder. The results list, which
+// every run appends to without doubles, is emptied before each window run.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "app/application.h"
+#include "app/fileList.h"
+#include "app/mainForm.h"
+#include "app/protectionOptions.h"
+#include "platform/message_boxes.h"
+#include "platform/paths.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+// Every message counts: a bench run that reports something measured the wrong thing.
+class CountingBoxes : public veil::platform::MessageBoxes {
+  public:
+    void ShowMessage(const std::string&) override { ++shown; }
+    int MessageDlg(const std::string&, veil::platform::MsgDlgType, int) override {
+        ++shown;
+        return veil::platform::mrNo;
+    }
+    void ShowError(const std::string&) override { ++shown; }
+    int shown = 0;
+};
+
+double BestSeconds(int repeat, const std::function<void()>& prepare,
+                   const std::function<void()>& run) {
+    double best = 1e30;
+    for (int r = 0; r < repeat; ++r) {
+        prepare();
+        const auto start = Clock::now();
+        run();
+        const double s = std::chrono::duration<double>(Clock::now() - start).count();
+        std::fprintf(stderr, "  round %d: %.3f s\n", r + 1, s);
+        best = std::min(best, s);
+    }
+    return best;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int pages = 2000;
+    int repeat = 3;
+    std::string dir = fs::temp_directory_path().string();
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (std::strcmp(argv[i], "--pages") == 0) {
+            pages = std::atoi(argv[i + 1]);
+        } else if (std::strcmp(argv[i], "--repeat") == 0) {
+            repeat = std::atoi(argv[i + 1]);
+        } else if (std::strcmp(argv[i], "--dir") == 0) {
+            dir = argv[i + 1];
+        }
+    }
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication qt(argc, argv);
+    const std::string work = dir + "/veil-run-bench-" + std::to_string(::getpid());
+    const std::string site = work + "/site";
+    const std::string out = work + "/out";
+    fs::create_directories(work + "/program");
+    std::vector<std::string> entries;
+    for (int i = 0; i < pages; ++i) {
+        const std::string folder = "d" + std::to_string(i % 20);
+        fs::create_directories(site + "/" + folder);
+        const std::string entry = folder + "/page" + std::to_string(i) + ".htm";
+        std::ofstream(site + "/" + entry, std::ios::binary)
+            << "<html><head><title>Page " << i << "</title></head><body><h1>Page " << i
+            << "</h1><p>Write to <a href=\"mailto:info@example.org\">info@example.org</a> or "
+               "read <a href=\"other.htm\">the other page</a>.</p></body></html>\n";
+        entries.push_back(entry);
+    }
+    std::printf("site of %d pages in 20 folders\n", pages);
+
+    veil::platform::SetProgramFolder(work + "/program");
+    CountingBoxes boxes;
+    veil::platform::SetMessageBoxes(&boxes);
+    double engineSeconds = 0;
+    double windowSeconds = 0;
+    {
+        veil::app::Application app({});
+        app.CreateForms();
+        veil::app::TmainForm& form = *app.mainForm();
+        form.show();
+        QApplication::processEvents();
+        form.edit_SiteRoot->setText(QString::fromStdString(site));
+        form.edit_FolderToSave->setText(QString::fromStdString(out));
+        for (const std::string& entry : entries) {
+            veil::app::AppendFileEntry(*form.fileList, entry);
+        }
+        form.Button1->setEnabled(true);
+        const auto freshOutput = [&] {
+            fs::remove_all(out);
+            fs::create_directories(out);
+            for (int f = 0; f < 20; ++f) {
+                fs::create_directories(out + "/d" + std::to_string(f));
+            }
+        };
+        engineSeconds = BestSeconds(repeat, freshOutput, [&] {
+            const veil::engine::TagPairTable table = veil::app::BuildTagPairTable(form);
+            for (const std::string& entry : entries) {
+                veil::engine::ProtectHtmlFile(site + "/" + entry, out + "/" + entry,
+                                              veil::app::CollectProtectionOptions(form, table));
+            }
+        });
+        windowSeconds = BestSeconds(
+            repeat,
+            [&] {
+                freshOutput();
+                form.ClearResults();
+            },
+            [&] { form.Button1->click(); });
+        if (form.ResultCount() != pages || boxes.shown != 0) {
+            std::fprintf(stderr, "the run did not protect every page (%d results, %d messages)\n",
+                         form.ResultCount(), boxes.shown);
+            return 1;
+        }
+        form.hide();
+    }
+    veil::platform::SetMessageBoxes(nullptr);
+    std::printf("engine loop:          %8.3f s  %7.1f us a page\n", engineSeconds,
+                1e6 * engineSeconds / pages);
+    std::printf("run through window:   %8.3f s  %7.1f us a page\n", windowSeconds,
+                1e6 * windowSeconds / pages);
+    fs::remove_all(work);
+    return 0;
+}
