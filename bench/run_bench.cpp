@@ -99,6 +99,8 @@ int main(int argc, char** argv) {
     std::printf("site of %d pages in 20 folders\n", pages);
 
     veil::platform::SetProgramFolder(work + "/program");
+    // The new-project wizard stays closed at start-up.
+    std::ofstream(work + "/program/settings.ini", std::ios::binary) << "[Common]\r\nuseNPW=0\r\n";
     CountingBoxes boxes;
     veil::platform::SetMessageBoxes(&boxes);
     double engineSeconds = 0;

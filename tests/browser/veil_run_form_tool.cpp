@@ -4,13 +4,14 @@
 //   veil_run_form_tool SITE OUT [--type email|links|page] [--crhead] [--skip OPEN CLOSE]...
 //                      ENTRY...
 //
-// A program folder of its own (no settings file: the window's defaults), the site root SITE, the
-// output folder OUT, the entries (paths below SITE) in the file list, the protection type, the
-// head box and the tags to skip set in the window; the signature and off-line blocking are
-// switched off, every other option keeps the window's default. Then Encrypt is pressed. Ends
-// with status 0 when every entry is in the results list and nothing was asked or reported, 1
-// otherwise (each text shown is written to stderr), 2 on a wrong command line.
+// A program folder of its own, whose settings file only keeps the new-project wizard closed (so
+// every option has the default of a first start); the site root SITE, the output folder OUT, the
+// entries (paths below SITE) in the file list, the protection type, the head box and the tags to
+// skip set in the window; the signature and off-line blocking switched off. Then Encrypt is
+// pressed. Ends with status 0 when every entry is in the results list and nothing was asked or
+// reported, 1 otherwise (each text shown is written to stderr), 2 on a wrong command line.
 #include <cstring>
+#include <fstream>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -95,6 +96,9 @@ int main(int argc, char** argv) {
 
     QTemporaryDir programFolder;
     veil::platform::SetProgramFolder(programFolder.path().toStdString());
+    // The new-project wizard stays closed at start-up.
+    std::ofstream(programFolder.path().toStdString() + "/settings.ini", std::ios::binary)
+        << "[Common]\r\nuseNPW=0\r\n";
     ReportingBoxes boxes;
     veil::platform::SetMessageBoxes(&boxes);
     bool asked = false;
