@@ -443,6 +443,7 @@ class TmainForm : public QMainWindow {
     bool RunChecksPass(std::string& outputFolder);
     void FocusOutputFolder();
     void EnterBusyState(int entries);
+    void KeepIdleOnlyCommandsOff();
     void LeaveBusyState();
     void ProtectListedFiles(const std::string& outputFolder, const std::string& siteRoot);
     void PasswordStep(const std::string& outputFolder);

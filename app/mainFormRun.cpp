@@ -152,8 +152,8 @@ void TmainForm::EnterBusyState(int entries) {
     idleStates_.clear();
     for (QObject* command : IdleOnlyCommands()) {
         idleStates_.emplace_back(command, CommandEnabled(command));
-        SetCommandEnabled(command, false);
     }
+    KeepIdleOnlyCommandsOff();
     SetRunInProgress(true);
     Terminate1->setEnabled(true);
     PageControl1->setEnabled(false);
@@ -165,8 +165,15 @@ void TmainForm::EnterBusyState(int entries) {
     progrBar->setValue(0);
 }
 
+void TmainForm::KeepIdleOnlyCommandsOff() {
+    for (QObject* command : IdleOnlyCommands()) {
+        SetCommandEnabled(command, false);
+    }
+}
+
 void TmainForm::LeaveBusyState() {
     UpdateResultButtons();
+    UpdateFileButtons();
     PageControl1->setEnabled(true);
     resList->setUpdatesEnabled(true);
     Panel1->hide();
@@ -251,6 +258,9 @@ void TmainForm::ProtectListedFiles(const std::string& outputFolder, const std::s
             AddResult(entry, outputFolder, siteRoot);
             picker.AddFile(entry);
         }
+        UpdateFileButtons();
+        // The Files page's update would make Encrypt available again.
+        KeepIdleOnlyCommandsOff();
         ++handled;
         progrBar->setValue(handled);
         // Here the window repaints and Terminate, a menu command or a close is seen.
