@@ -13,6 +13,7 @@
 #include <QShowEvent>
 #include <QTabWidget>
 #include <QTimer>
+#include <QToolButton>
 
 #include "app/application.h"
 #include "app/help.h"
@@ -121,6 +122,7 @@ void TmainForm::WireEvents() {
     connect(aboutButton, &QPushButton::clicked, this, handler(&TmainForm::aboutButtonClick));
     connect(Button14, &QPushButton::clicked, this, handler(&TmainForm::Button14Click));
     connect(Button1, &QPushButton::clicked, this, handler(&TmainForm::Button1Click));
+    connect(SpeedButton2, &QToolButton::clicked, this, handler(&TmainForm::SpeedButton2Click));
     const std::pair<QPushButton*, void (TmainForm::*)()> results[] = {
         {Button7, &TmainForm::Button7Click},   {Button9, &TmainForm::Button9Click},
         {Button10, &TmainForm::Button10Click}, {Button8, &TmainForm::Button8Click},

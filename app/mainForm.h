@@ -190,7 +190,12 @@ class TmainForm : public QMainWindow {
     bool ConfirmUnsavedProject(UnsavedQuestion caller);
     void UpdateProjectCaption();
     void EnableProjectCommands();
+    // --- new project and the output folder (mainFormNewProject.cpp) ---
+    // Makes a new project from the wizard's answers.
     void Newproject1Click();
+    // Chooses the output folder with the folder browser.
+    void SpeedButton2Click();
+
     // The window's texts from the chosen language file; the localiser of the main window fills it.
     void formLocalize();
 

@@ -62,19 +62,11 @@ class DeleteKeyFilter : public QObject {
     TmainForm& form_;
 };
 
-// The site root without a trailing "/", except the root "/" itself: a root typed as "/site/"
-// stands for the folder "/site".
-std::string WithoutTrailingSlash(std::string root) {
-    while (root.size() > 1 && root.back() == '/')
-        root.pop_back();
-    return root;
-}
-
 // The entry of a path below the root, or nothing when the path does not lie below it: the path
 // must begin with the root and a "/" (the root "/" takes every absolute path), so "/site2/a.htm"
 // is not below "/site".
 std::optional<std::string> EntryBelow(const std::string& root, const std::string& path) {
-    const std::string folder = WithoutTrailingSlash(root);
+    const std::string folder = platform::WithoutTrailingSlash(root);
     if (folder.empty())
         return std::nullopt;
     std::size_t start;
@@ -171,7 +163,7 @@ void TmainForm::AddFolderFiles(const std::string& folder, const std::string& mas
 
 void TmainForm::AddFolderTree(const std::string& folder, const std::string& mask) {
     AddingScope scope(adding_, *fileList);
-    WalkFolder(WithoutTrailingSlash(folder), mask);
+    WalkFolder(platform::WithoutTrailingSlash(folder), mask);
 }
 
 void TmainForm::WalkFolder(const std::string& folder, const std::string& mask) {

@@ -12,7 +12,6 @@
 #include "app/fileList.h"
 #include "app/mainForm.h"
 #include "app/maker.h"
-#include "app/newWiz.h"
 #include "app/projectFile.h"
 #include "app/settings.h"
 #include "localisation/text_lookup.h"
@@ -180,17 +179,6 @@ void TmainForm::EnableProjectCommands() {
     SpeedButton2->setEnabled(true);
     edit_FolderToSave->setEnabled(true);
     SetEditColour(edit_FolderToSave, true);
-}
-
-void TmainForm::Newproject1Click() {
-    if (!ConfirmUnsavedProject(UnsavedQuestion::newProject)) {
-        return;
-    }
-    TnewForm& wizard = *app_.newForm();
-    if (wizard.exec() != platform::mrOk) {
-        return;
-    }
-    // The wizard's answers (wizard.Answers()) become the project here with New project.
 }
 
 }  // namespace veil::app

@@ -83,6 +83,12 @@ bool DeleteFile(const std::string& path) {
     return ::unlink(path.c_str()) == 0;
 }
 
+std::string WithoutTrailingSlash(std::string folder) {
+    while (folder.size() > 1 && folder.back() == kPathSep)
+        folder.pop_back();
+    return folder;
+}
+
 bool IsRootPath(const std::string& path) {
     return !path.empty() && path.find_first_not_of(kPathSep) == std::string::npos;
 }

@@ -30,6 +30,9 @@ bool CreateDir(const std::string& path);
 // Removes a file (not a folder); false when it cannot.
 bool DeleteFile(const std::string& path);
 
+// A folder without its trailing "/" ("/site/" is the folder "/site"), except the root "/" itself.
+std::string WithoutTrailingSlash(std::string folder);
+
 // The root "/" (also written "//" and so on): where a Windows rule tests for a drive root.
 bool IsRootPath(const std::string& path);
 // An output folder must be absolute and below the root: begins with "/" and is not the root.

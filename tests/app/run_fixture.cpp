@@ -55,7 +55,10 @@ void ModalScript::Press(const char* button) {
 
 void ModalScript::Poll() {
     auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-    if (dialog == nullptr || !dialog->isVisible()) {
+    // The run's own dialogs; others (the wizard, the folder browser) have helpers of their own.
+    if (dialog == nullptr || !dialog->isVisible() ||
+        (dialog->objectName() != QLatin1String("reprForm") &&
+         dialog->objectName() != QLatin1String("ppForm"))) {
         return;
     }
     shown_.push_back(dialog->objectName().toStdString());

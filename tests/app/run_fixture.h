@@ -13,9 +13,9 @@ class QDialog;
 
 namespace veil::app::testing {
 
-// Answers the modal dialogs of a run (the re-protection prompt, the password file picker) in the
-// order they come up: each one takes the next queued action from inside its own loop. A dialog
-// that comes with no action queued fails the test and is closed, so nothing hangs.
+// Answers the modal dialogs of a run (the re-protection prompt, the password file picker; no
+// other) in the order they come up: each one takes the next queued action from inside its own loop.
+// A dialog that comes with no action queued fails the test and is closed, so nothing hangs.
 class ModalScript {
   public:
     ModalScript();
