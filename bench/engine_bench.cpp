@@ -1,19 +1,28 @@
 // Speed and memory of the page protection engine, against a plain copy of the same bytes.
 //
-//   engine_bench [--size-mib 64] [--pages 10000] [--memory-mib 256] [--dir FOLDER] [--repeat 3]
+//   engine_bench [--size-mib 64] [--pages 10000] [--memory-mib 256] [--dir FOLDER] [--repeat 5]
+//                [--node-size-mib 16] [--node-prefix FOLDER]
 //
-// Prints, side by side: the time of ProtectHtmlFile for each protection type on one large
-// generated page with realistic markup, the time of a plain buffered copy of the same bytes and
-// their ratio; the same over a site of many small pages; and the peak resident memory of each
+// Every figure compares like with like: the copy and every protection write into a file that does
+// not exist yet (it is removed, untimed, before each run), and the site of small pages is
+// protected into a new folder, against copying it into a new folder (in this process, and with
+// cp -r). Each row is the median of --repeat runs, with the fastest and slowest beside it.
+// Where Node.js and the npm package html-obfuscator are present (installed into the build by
+// `cmake --build build --target engine_bench_node`, or found in --node-prefix), the same page goes
+// through it in the same run and the ratio is printed. Last, the peak resident memory of each
 // transformation of a very large page and of a password page, each measured in a child process of
 // its own (getrusage of the child), so that one measurement never inherits another's pages.
-// Goals: e-mail links and all links within 3 times the copy, whole page within 8 times; peak
-// memory under 16 MiB whatever the page size; the password page under 3 times the page size.
+// Goals: e-mail links within 2 times the copy, all links and whole page within 4 times; the site
+// (e-mail links) within 1.5 times its copy; the whole page at least 100 times faster than
+// html-obfuscator; peak memory under 16 MiB whatever the page size; the password page under 3 times
+// the page size.
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -21,8 +30,13 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <optional>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
+
+extern char** environ;
 
 #include "engine/error.h"
 #include "engine/password.h"
@@ -165,14 +179,76 @@ void PlainCopy(const std::string& from, const std::string& to) {
     ::close(out);
 }
 
-double Seconds(const std::function<void()>& work, int repeat) {
-    double best = 1e300;
+// The times of one row, in seconds, one per run.
+struct Runs {
+    std::vector<double> seconds;
+
+    double Median() const {
+        std::vector<double> s = seconds;
+        std::sort(s.begin(), s.end());
+        const std::size_t n = s.size();
+        return n % 2 == 1 ? s[n / 2] : (s[n / 2 - 1] + s[n / 2]) / 2;
+    }
+    double Fastest() const { return *std::min_element(seconds.begin(), seconds.end()); }
+    double Slowest() const { return *std::max_element(seconds.begin(), seconds.end()); }
+};
+
+// Runs `work` `repeat` times, each after an untimed `prepare` (which removes the previous
+// output, so that every run writes new files).
+Runs Time(const std::function<void()>& prepare, const std::function<void()>& work, int repeat) {
+    Runs runs;
     for (int i = 0; i < repeat; ++i) {
+        prepare();
         const auto start = Clock::now();
         work();
-        best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
+        runs.seconds.push_back(std::chrono::duration<double>(Clock::now() - start).count());
     }
-    return best;
+    return runs;
+}
+
+// Starts argv[0] (looked up on the search path) with its arguments as a list, never through a
+// shell; returns what it wrote on standard output, or nothing when it could not run or failed.
+std::optional<std::string> RunProgram(const std::vector<std::string>& args) {
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0)
+        return std::nullopt;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+    posix_spawn_file_actions_addclose(&actions, pipeFds[1]);
+    std::vector<char*> argv;
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    const int spawned = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pipeFds[1]);
+    std::string out;
+    if (spawned == 0) {
+        char chunk[4096];
+        for (ssize_t got; (got = ::read(pipeFds[0], chunk, sizeof chunk)) > 0;)
+            out.append(chunk, got);
+    }
+    ::close(pipeFds[0]);
+    if (spawned != 0)
+        return std::nullopt;
+    int status = 0;
+    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        return std::nullopt;
+    }
+    return out;
+}
+
+bool OnSearchPath(const std::string& program) {
+    const char* path = std::getenv("PATH");
+    std::stringstream folders(path ? path : "");
+    for (std::string folder; std::getline(folders, folder, ':');) {
+        if (!folder.empty() && ::access((fs::path(folder) / program).c_str(), X_OK) == 0)
+            return true;
+    }
+    return false;
 }
 
 // Peak resident memory of `work` run in a child of its own, in KiB; -1 when the child failed.
@@ -200,14 +276,15 @@ struct Type {
     const char* name;
     CryptType type;
     bool crHead;
-    double goal;
+    double goal;      // x the copy of the page
+    double siteGoal;  // x the copy of the site into a new folder; 0 for none
 };
 
 const Type kTypes[] = {
-    {"e-mail links", CryptType::ctEmailLinks, false, 3},
-    {"all links", CryptType::ctAllLinks, false, 3},
-    {"whole page", CryptType::ctWholePage, false, 8},
-    {"whole page and head", CryptType::ctWholePage, true, 8},
+    {"e-mail links", CryptType::ctEmailLinks, false, 2, 1.5},
+    {"all links", CryptType::ctAllLinks, false, 4, 0},
+    {"whole page", CryptType::ctWholePage, false, 4, 0},
+    {"whole page and head", CryptType::ctWholePage, true, 4, 0},
 };
 
 ProtectionOptions OptionsFor(const Type& t) {
@@ -222,56 +299,104 @@ const char* Verdict(double value, double goal) { return value <= goal ? "met" : 
 
 double MiB(std::uintmax_t bytes) { return static_cast<double>(bytes) / kMiB; }
 
+void PrintHeader(const char* rate, const char* base = "x copy") {
+    std::printf("  %-22s %8s %17s %9s %8s  %s\n", "", "median s", "fastest-slowest", rate, base,
+                "goal");
+}
+
+// One row: the median, its spread, the rate and the ratio to `base` (no ratio when base is 0).
+void PrintRow(const char* name, const Runs& r, double amount, double base,
+              const std::string& tail = "") {
+    char ratio[32] = "1.00";
+    if (base > 0)
+        std::snprintf(ratio, sizeof ratio, "%.2f", r.Median() / base);
+    std::printf("  %-22s %8.3f %8.3f-%-8.3f %9.1f %8s  %s\n", name, r.Median(), r.Fastest(),
+                r.Slowest(), amount / r.Median(), ratio, tail.c_str());
+}
+
+std::string Goal(double ratio, double goal) {
+    char text[64];
+    std::snprintf(text, sizeof text, "<= %.1f %s", goal, Verdict(ratio, goal));
+    return text;
+}
+
+// The folder of the running benchmark, where the build puts the html-obfuscator timing script
+// and, on request, the npm package.
+fs::path OwnFolder() {
+    std::error_code ec;
+    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    return ec ? fs::current_path() : self.parent_path();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     std::size_t sizeMiB = 64;
     std::size_t pages = 10000;
     std::size_t memoryMiB = 256;
-    int repeat = 3;
+    std::size_t nodeSizeMiB = 16;
+    int repeat = 5;
     std::string dir;
+    fs::path nodePrefix = OwnFolder() / "node";
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string a = argv[i];
         const std::string v = argv[i + 1];
         if (a == "--size-mib") sizeMiB = std::stoul(v);
         else if (a == "--pages") pages = std::stoul(v);
         else if (a == "--memory-mib") memoryMiB = std::stoul(v);
-        else if (a == "--repeat") repeat = std::stoi(v);
+        else if (a == "--node-size-mib")
+            nodeSizeMiB = std::stoul(v);
+        else if (a == "--node-prefix")
+            nodePrefix = v;
+        else if (a == "--repeat")
+            repeat = std::max(1, std::stoi(v));
         else if (a == "--dir") dir = v;
         else {
             std::fprintf(stderr, "unknown option %s\n", a.c_str());
             return 2;
         }
     }
+    if (argc % 2 == 0) {
+        std::fprintf(stderr, "option %s lacks its value\n", argv[argc - 1]);
+        return 2;
+    }
     const fs::path work = dir.empty() ? fs::temp_directory_path() / ("veil-bench-" + std::to_string(::getpid()))
                                       : fs::path(dir);
     fs::create_directories(work);
     const std::string big = (work / "big.html").string();
     const std::string out = (work / "big-out.html").string();
+    const auto removeOut = [&] { fs::remove(out); };
 
     try {
         // ---- one large page ----
         GeneratePage(big, sizeMiB * kMiB, 1);
         const auto bigSize = fs::file_size(big);
-        std::printf("One page of %.1f MiB (best of %d runs)\n", MiB(bigSize), repeat);
+        std::printf(
+            "One page of %.1f MiB, each output a new file (median of %d runs; the machine's load "
+            "makes single runs noisy)\n",
+            MiB(bigSize), repeat);
         PlainCopy(big, out);  // warms the page cache for everyone alike
-        const double copy = Seconds([&] { PlainCopy(big, out); }, repeat);
-        std::printf("  %-22s %8s %9s %8s  %s\n", "", "seconds", "MiB/s", "x copy", "goal");
-        std::printf("  %-22s %8.3f %9.1f %8s\n", "plain copy", copy, MiB(bigSize) / copy, "1.00");
+        const Runs copy = Time(
+            removeOut, [&] { PlainCopy(big, out); }, repeat);
+        PrintHeader("MiB/s");
+        PrintRow("plain copy", copy, MiB(bigSize), 0);
         for (const Type& t : kTypes) {
             const ProtectionOptions o = OptionsFor(t);
-            const double s = Seconds([&] { ProtectHtmlFile(big, out, o); }, repeat);
-            std::printf("  %-22s %8.3f %9.1f %8.2f  <= %.0f %s  (output %.1f MiB)\n", t.name, s, MiB(bigSize) / s,
-                        s / copy, t.goal, Verdict(s / copy, t.goal), MiB(fs::file_size(out)));
+            const Runs r = Time(
+                removeOut, [&] { ProtectHtmlFile(big, out, o); }, repeat);
+            const double ratio = r.Median() / copy.Median();
+            char size[48];
+            std::snprintf(size, sizeof size, "  (output %.1f MiB)", MiB(fs::file_size(out)));
+            PrintRow(t.name, r, MiB(bigSize), copy.Median(), Goal(ratio, t.goal) + size);
         }
-        const double pwd = Seconds([&] { PasswordProtectHtmlFile(big, out, "benchmark"); }, repeat);
-        std::printf("  %-22s %8.3f %9.1f %8.2f\n", "password page", pwd, MiB(bigSize) / pwd, pwd / copy);
+        const Runs pwd = Time(
+            removeOut, [&] { PasswordProtectHtmlFile(big, out, "benchmark"); }, repeat);
+        PrintRow("password page", pwd, MiB(bigSize), copy.Median());
 
-        // ---- a site of small pages ----
+        // ---- a site of small pages, into a new folder ----
         const fs::path site = work / "site";
         const fs::path siteOut = work / "site-out";
         fs::create_directories(site);
-        fs::create_directories(siteOut);
         std::vector<std::string> names;
         std::uintmax_t siteBytes = 0;
         for (std::size_t i = 0; i < pages; ++i) {
@@ -280,32 +405,96 @@ int main(int argc, char** argv) {
             GeneratePage(path, 2048 + (i * 7919) % 12288, static_cast<std::uint32_t>(i + 2));
             siteBytes += fs::file_size(path);
         }
-        const auto eachPage = [&](const std::function<void(const std::string&, const std::string&)>& f) {
-            return [&, f] {
-                for (const std::string& n : names) f((site / n).string(), (siteOut / n).string());
+        const auto removeSiteOut = [&] { fs::remove_all(siteOut); };
+        const auto eachPage =
+            [&](const std::function<void(const std::string&, const std::string&)>& f) {
+                return [&, f] {
+                    fs::create_directory(siteOut);
+                    for (const std::string& n : names)
+                        f((site / n).string(), (siteOut / n).string());
+                };
             };
-        };
-        std::printf("\nA site of %zu pages, %.1f MiB in all (best of %d runs)\n", pages, MiB(siteBytes), repeat);
-        const double siteCopy = Seconds(eachPage(PlainCopy), repeat);
-        std::printf("  %-22s %8s %9s %8s  %s\n", "", "seconds", "pages/s", "x copy", "goal");
-        std::printf("  %-22s %8.3f %9.0f %8s\n", "plain copy", siteCopy, pages / siteCopy, "1.00");
+        std::printf(
+            "\nA site of %zu pages, %.1f MiB in all, into a new folder (median of %d runs)\n",
+            pages, MiB(siteBytes), repeat);
+        const double dPages = static_cast<double>(pages);
+        const Runs siteCopy = Time(removeSiteOut, eachPage(PlainCopy), repeat);
+        PrintHeader("pages/s");
+        PrintRow("plain copy", siteCopy, dPages, 0);
+        const std::vector<std::string> cpArgs = {"cp", "-r", site.string(), siteOut.string()};
+        std::optional<Runs> cp;
+        if (RunProgram(cpArgs)) {
+            cp = Time(
+                removeSiteOut, [&] { RunProgram(cpArgs); }, repeat);
+            PrintRow("cp -r", *cp, dPages, siteCopy.Median());
+        }
         for (const Type& t : kTypes) {
             const ProtectionOptions o = OptionsFor(t);
-            const double s = Seconds(eachPage([&o](const std::string& a, const std::string& b) {
-                                         ProtectHtmlFile(a, b, o);
-                                     }),
-                                     repeat);
-            std::printf("  %-22s %8.3f %9.0f %8.2f  <= %.0f %s\n", t.name, s, pages / s, s / siteCopy, t.goal,
-                        Verdict(s / siteCopy, t.goal));
+            const Runs r =
+                Time(removeSiteOut, eachPage([&o](const std::string& a, const std::string& b) {
+                         ProtectHtmlFile(a, b, o);
+                     }),
+                     repeat);
+            std::string tail;
+            if (t.siteGoal > 0)
+                tail = Goal(r.Median() / siteCopy.Median(), t.siteGoal);
+            if (cp) {
+                char vsCp[48];
+                std::snprintf(vsCp, sizeof vsCp, "  (%.2f x cp -r)", r.Median() / cp->Median());
+                tail += vsCp;
+            }
+            PrintRow(t.name, r, dPages, siteCopy.Median(), tail);
         }
         fs::remove_all(site);
         fs::remove_all(siteOut);
+
+        // ---- the same page through html-obfuscator (npm), where it is present ----
+        const fs::path script = OwnFolder() / "html_obfuscator_time.js";
+        const fs::path package = nodePrefix / "node_modules" / "html-obfuscator" / "package.json";
+        std::printf(
+            "\nWhole page against html-obfuscator 2.0.0 (Node.js), each output a new file\n");
+        if (!OnSearchPath("node")) {
+            std::printf("  skipped: Node.js (node) is not on the search path\n");
+        } else if (!fs::exists(package) || !fs::exists(script)) {
+            std::printf(
+                "  skipped: html-obfuscator is not in %s; `cmake --build <build> --target "
+                "engine_bench_node` installs it there\n",
+                nodePrefix.c_str());
+        } else {
+            GeneratePage(big, nodeSizeMiB * kMiB, 4);
+            const double pageMiB = MiB(fs::file_size(big));
+            const Type& wholePage = kTypes[2];
+            const ProtectionOptions o = OptionsFor(wholePage);
+            const Runs engine = Time(
+                removeOut, [&] { ProtectHtmlFile(big, out, o); }, repeat);
+            // The script times each run itself (read, encode, write a new file), so Node's start
+            // is not counted against it.
+            const auto times = RunProgram(
+                {"node", script.string(), nodePrefix.string(), big, out, std::to_string(repeat)});
+            Runs node;
+            std::stringstream lines(times ? *times : "");
+            for (double seconds; lines >> seconds;)
+                node.seconds.push_back(seconds);
+            std::printf("  page of %.1f MiB\n", pageMiB);
+            PrintHeader("MiB/s", "x engine");
+            PrintRow("whole page", engine, pageMiB, 0);
+            if (node.seconds.empty()) {
+                std::printf("  html-obfuscator failed to run\n");
+            } else {
+                PrintRow("html-obfuscator", node, pageMiB, engine.Median());
+                const double faster = node.Median() / engine.Median();
+                std::printf("  the engine is %.1f times faster  (goal >= 100 %s)\n", faster,
+                            faster >= 100 ? "met" : "MISSED");
+            }
+        }
 
         // ---- peak memory ----
         const long base = PeakKiB([] {});
         const auto mem = [](long kib) { return kib < 0 ? -1.0 : static_cast<double>(kib) / 1024; };
         std::printf("\nPeak resident memory, each in a child process (an idle child: %.1f MiB)\n", mem(base));
         for (std::size_t size : {sizeMiB, memoryMiB}) {
+            if (size == 0)
+                continue;
             GeneratePage(big, size * kMiB, 3);
             const double pageMiB = MiB(fs::file_size(big));
             std::printf("  page of %.1f MiB\n", pageMiB);
@@ -318,12 +507,15 @@ int main(int argc, char** argv) {
             std::printf("    %-22s %8.1f MiB  = %.2f x page, < 3 %s\n", "password page", peak, peak / pageMiB,
                         Verdict(peak / pageMiB, 3));
         }
-        GenerateUnclosedLinkPage(big, memoryMiB * kMiB);
-        std::printf("  page of %.1f MiB whose link start tag never ends\n", MiB(fs::file_size(big)));
-        for (const Type& t : kTypes) {
-            const ProtectionOptions o = OptionsFor(t);
-            const double peak = mem(PeakKiB([&] { ProtectHtmlFile(big, out, o); }));
-            std::printf("    %-22s %8.1f MiB  < 16 %s\n", t.name, peak, Verdict(peak, 16));
+        if (memoryMiB > 0) {
+            GenerateUnclosedLinkPage(big, memoryMiB * kMiB);
+            std::printf("  page of %.1f MiB whose link start tag never ends\n",
+                        MiB(fs::file_size(big)));
+            for (const Type& t : kTypes) {
+                const ProtectionOptions o = OptionsFor(t);
+                const double peak = mem(PeakKiB([&] { ProtectHtmlFile(big, out, o); }));
+                std::printf("    %-22s %8.1f MiB  < 16 %s\n", t.name, peak, Verdict(peak, 16));
+            }
         }
     } catch (const EngineError& e) {
         std::fprintf(stderr, "engine_bench: %s\n", e.what());
