@@ -9,6 +9,7 @@
 #include <QShowEvent>
 
 #include "app/formParts.h"
+#include "localisation/dialog_texts.h"
 #include "platform/error_box.h"
 #include "platform/message_boxes.h"
 
@@ -90,7 +91,19 @@ void TreprForm::FormCreate() {
 }
 
 void TreprForm::formLocalize() {
-    // The dialogs' localiser applies section "repr" of the chosen language file here.
+    // The marked controls under their component names; the memo with the path stays as it is.
+    localisation::LocalizeDialog(*this, "repr",
+                                 {{"Label1", Label1},
+                                  {"Label2", Label2},
+                                  {"Label5", Label5},
+                                  {"Button1", Button1},
+                                  {"Button2", Button2},
+                                  {"Button3", Button3},
+                                  {"Button4", Button4}});
+    // A longer text of another language still shows whole.
+    for (QLabel* label : {Label1, Label2, Label5}) {
+        label->adjustSize();
+    }
 }
 
 void TreprForm::Button1Click() {

@@ -23,8 +23,8 @@ class TreprForm : public QDialog {
     ~TreprForm() override;
 
     void FormCreate();
-    // The window's texts from the chosen language file (section "repr"); the dialogs' localiser
-    // fills it.
+    // The window's texts from the chosen language file (section "repr"): at creation and after
+    // a change of language.
     void formLocalize();
 
     void Button1Click();

@@ -8,6 +8,7 @@
 #include <QShowEvent>
 
 #include "app/formParts.h"
+#include "localisation/dialog_texts.h"
 #include "platform/code_page.h"
 #include "platform/error_box.h"
 #include "platform/message_boxes.h"
@@ -56,7 +57,13 @@ void TppForm::FormShow() {
 }
 
 void TppForm::formLocalize() {
-    // The dialogs' localiser applies section "pp" of the chosen language file here.
+    localisation::LocalizeDialog(*this, "pp",
+                                 {{"lb_title", lb_title},
+                                  {"bt_Ok", bt_OK},
+                                  {"bt_Esc", bt_Esc},
+                                  {"bt_Help", bt_Help},
+                                  {"bt_sa", bt_sa},
+                                  {"bt_da", bt_da}});
 }
 
 void TppForm::bt_OKClick() {

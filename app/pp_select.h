@@ -25,8 +25,7 @@ class TppForm : public QDialog {
 
     // Every showing localises the window again, so it follows a language change.
     void FormShow();
-    // The window's texts from the chosen language file (section "pp"); the dialogs' localiser
-    // fills it.
+    // The window's texts from the chosen language file (section "pp").
     void formLocalize();
 
     void bt_OKClick();

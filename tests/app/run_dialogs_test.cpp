@@ -1,5 +1,7 @@
 // The re-protection prompt and the password file picker: their answers, keys and close box.
 
+#include <filesystem>
+
 #include <QApplication>
 #include <QLabel>
 #include <QListWidget>
@@ -161,6 +163,28 @@ TEST_F(RunDialogsTest, PickerCloseBoxIsCancelEscDoesNothingEnterIsOk) {
     }
     EXPECT_EQ(order, (std::vector<std::string>{"lb_files", "bt_OK", "bt_Esc", "bt_Help", "bt_sa",
                                                "bt_da"}));
+}
+
+TEST_F(RunDialogsTest, BothTakeTheirTextsFromTheChosenLanguage) {
+    std::filesystem::create_directories(Folder() + "Lang");
+    WriteFile(Folder() + "Lang/Deutsch.lng",
+              "[repr]\r\ncapt=Nochmals?\r\nLabel1=Achtung!\r\nButton3=Ja, alle\r\n"
+              "Memo1=never\r\n"
+              "[pp]\r\ncapt=Kennwort\r\nbt_Ok=Gut\r\nbt_da=&Keine\r\n");
+    WriteFile(SettingsPath(), "[main]\r\nlang=Deutsch\r\n[Common]\r\nuseNPW=0\r\n");
+    Start();
+    EXPECT_EQ(Prompt().windowTitle(), QStringLiteral("Nochmals?"));
+    EXPECT_EQ(Prompt().Label1->text(), QStringLiteral("Achtung!"));
+    EXPECT_EQ(Prompt().Button3->text(), QStringLiteral("Ja, alle"));
+    EXPECT_EQ(Prompt().Button1->text(), QStringLiteral("&Yes"));
+    EXPECT_EQ(Prompt().Memo1->toPlainText(), QString());
+    // The picker follows at its next showing.
+    FillPicker({});
+    EXPECT_EQ(Answer(Picker(), [](QDialog& d) { ButtonOf(d, "bt_OK")->click(); }), platform::mrOk);
+    EXPECT_EQ(Picker().windowTitle(), QStringLiteral("Kennwort"));
+    EXPECT_EQ(Picker().bt_OK->text(), QStringLiteral("Gut"));
+    EXPECT_EQ(Picker().bt_da->text(), QStringLiteral("&Keine"));
+    EXPECT_EQ(Picker().bt_sa->text(), QStringLiteral("&Select All"));
 }
 
 }  // namespace
