@@ -201,6 +201,12 @@ void FrameTest::RunModal(const std::function<void()>& open,
             }
         });
     });
+    // On a loaded machine the start-up timer's 750 ms can run out inside this dialog's loop, and
+    // the wizard it opens would take the place of the dialog the test acts on, leaving that one
+    // open for ever. Tests that want the timer's work fire it themselves.
+    if (app_ != nullptr && app_->mainForm() != nullptr) {
+        app_->mainForm()->Timer1->stop();
+    }
     poller.start();
     inRunModal_ = true;
     open();
