@@ -22,6 +22,10 @@ using localisation::LocalizedText;
 using platform::ToScreen;
 
 void TmainForm::Newproject1Click() {
+    // The start-up timer reaches here without the menu item; a busy run keeps its project.
+    if (runInProgress_) {
+        return;
+    }
     if (!ConfirmUnsavedProject(UnsavedQuestion::newProject)) {
         return;
     }

@@ -273,6 +273,8 @@ TEST_F(RunTest, DuringARunTheCommandsThatWouldDisturbItAreNotAvailable) {
         QTest::keyClick(&Form(), Qt::Key_F9);
         Form().Button1Click();
         Item("Openfileslist1")->trigger();
+        // New project reached without its menu item (the start-up timer) changes nothing.
+        Form().Newproject1Click();
         EXPECT_TRUE(Form().RunInProgress());
         EXPECT_TRUE(Form().Panel1->isVisible());
         EXPECT_EQ(Form().progrBar->value(), 1);
