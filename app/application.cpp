@@ -7,6 +7,7 @@
 #include "app/about.h"
 #include "app/addfolderdlg.h"
 #include "app/alreadyProtected.h"
+#include "app/express.h"
 #include "app/fBrowser.h"
 #include "app/mainForm.h"
 #include "app/newWiz.h"
@@ -29,6 +30,7 @@ Application::~Application() {
     pwdProtForm_.reset();
     clpProtForm_.reset();
     qintroForm_.reset();
+    expressForm_.reset();
     reprForm_.reset();
     newForm_.reset();
     folderBrowser_.reset();
@@ -52,7 +54,8 @@ void Application::CreateForms() {
     newForm_ = std::make_unique<TnewForm>(*this);
     // 7. The re-protection prompt.
     reprForm_ = std::make_unique<TreprForm>();
-    // 8, express protection (which handles "-e" and a file on the command line), joins here.
+    // 8. Express protection; with "-e" and a file on the command line its creation shows it.
+    expressForm_ = std::make_unique<TexpressForm>(*this);
     // 9. The quick intro.
     qintroForm_ = std::make_unique<TqintroForm>();
     // 10. The clipboard tool.

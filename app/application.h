@@ -14,6 +14,7 @@ class TForm2;
 class TPwdProtForm;
 class TaddFolder;
 class TfolderBrowser;
+class TexpressForm;
 class TmainForm;
 class TnewForm;
 class TppForm;
@@ -69,6 +70,7 @@ class Application {
     TreprForm* reprForm() const { return reprForm_.get(); }
     TqintroForm* qintroForm() const { return qintroForm_.get(); }
     TppForm* ppForm() const { return ppForm_.get(); }
+    TexpressForm* expressForm() const { return expressForm_.get(); }
     TClpProtForm* ClpProtForm() const { return clpProtForm_.get(); }
     TPwdProtForm* PwdProtForm() const { return pwdProtForm_.get(); }
 
@@ -82,6 +84,7 @@ class Application {
     std::unique_ptr<TreprForm> reprForm_;
     std::unique_ptr<TqintroForm> qintroForm_;
     std::unique_ptr<TppForm> ppForm_;
+    std::unique_ptr<TexpressForm> expressForm_;
     std::unique_ptr<TClpProtForm> clpProtForm_;
     std::unique_ptr<TPwdProtForm> pwdProtForm_;
     bool terminateRequested_ = false;

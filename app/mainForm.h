@@ -126,6 +126,7 @@ class TmainForm : public QMainWindow {
     void WireToolCommands();
     void Clipboardprotect1Click();
     void PasswordprotectHTMLfile1Click();
+    void Expressprotect1Click();
 
     // --- option presets (mainFormPresets.cpp) ---
     void Default1Click();

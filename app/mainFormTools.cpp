@@ -4,6 +4,7 @@
 #include <QAction>
 
 #include "app/application.h"
+#include "app/express.h"
 #include "app/mainForm.h"
 #include "app/protClp.h"
 #include "app/pwd_prot.h"
@@ -15,6 +16,7 @@ void TmainForm::WireToolCommands() {
     const std::pair<QAction*, void (TmainForm::*)()> items[] = {
         {Clipboardprotect1, &TmainForm::Clipboardprotect1Click},
         {PasswordprotectHTMLfile1, &TmainForm::PasswordprotectHTMLfile1Click},
+        {Expressprotect1, &TmainForm::Expressprotect1Click},
     };
     for (const auto& [item, method] : items) {
         connect(item, &QAction::triggered, this,
@@ -30,6 +32,12 @@ void TmainForm::Clipboardprotect1Click() {
 
 void TmainForm::PasswordprotectHTMLfile1Click() {
     if (TPwdProtForm* tool = app_.PwdProtForm()) {
+        tool->exec();
+    }
+}
+
+void TmainForm::Expressprotect1Click() {
+    if (TexpressForm* tool = app_.expressForm()) {
         tool->exec();
     }
 }

@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include "frame_fixture.h"
+#include "hang_guard.h"
 #include "platform/paths.h"
 
 namespace veil::app::testing {
@@ -30,28 +31,6 @@ class OnFirstShow : public QObject {
 
   private:
     std::function<void()> work_;
-};
-
-// Ends every loop should the program hang, and says so.
-class HangGuard {
-  public:
-    HangGuard() {
-        timer_.setInterval(60000);
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            hung_ = true;
-            timer_.setInterval(50);
-            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
-                dialog->reject();
-            }
-            QCoreApplication::exit(1);
-        });
-        timer_.start();
-    }
-    bool Hung() const { return hung_; }
-
-  private:
-    QTimer timer_;
-    bool hung_ = false;
 };
 
 TEST_F(FrameTest, AnEndAskedBeforeTheLoopSurvivesTheModalWindowsOfTheFirstShow) {

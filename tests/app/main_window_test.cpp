@@ -409,7 +409,10 @@ TEST_F(FrameTest, MenuShortcutWinsOverAnEditsOwnKey) {
     edit->setFocus();
     edit->selectAll();
     const QString before = edit->text();
-    QTest::keyClick(edit, Qt::Key_X, Qt::ControlModifier);
+    // The command opens express protection modally; it is closed again at once.
+    RunModal(
+        [&] { QTest::keyClick(edit, Qt::Key_X, Qt::ControlModifier); },
+        [](QWidget& dialog) { EXPECT_EQ(dialog.objectName(), QStringLiteral("expressForm")); });
     EXPECT_EQ(express.count(), 1);
     EXPECT_EQ(edit->text(), before);
 }
