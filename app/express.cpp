@@ -23,7 +23,6 @@
 #include "platform/busy_cursor.h"
 #include "platform/code_page.h"
 #include "platform/error_box.h"
-#include "platform/ini_file.h"
 #include "platform/message_boxes.h"
 #include "platform/paths.h"
 
@@ -182,8 +181,7 @@ void TexpressForm::FormCreate() {
 }
 
 void TexpressForm::FormShow() {
-    startFolder_ = platform::IniFile(localisation::SettingsFilePath())
-                       .ReadString("common", "DefExpressFolder", "");
+    startFolder_ = ReadStartFolder("DefExpressFolder");
     formLocalize();
     Edit1->setFocus();
 }
@@ -193,16 +191,11 @@ void TexpressForm::formLocalize() {
 }
 
 void TexpressForm::SpeedButton2Click() {
-    const auto chosen = platform::Dialogs().OpenFile(HtmlFilePicker(startFolder_));
-    if (!chosen || chosen->empty()) {
-        return;
+    // A settings file that cannot be written ends the command here; the edits keep their texts.
+    if (const auto chosen = ChooseInputFile("DefExpressFolder", startFolder_)) {
+        Edit1->setText(ToScreen(*chosen));
+        Edit2->setText(ToScreen(ProtectedOutputName(*chosen)));
     }
-    // Stored at once; a write that fails ends the command here, the edits keep their texts.
-    platform::IniFile(localisation::SettingsFilePath())
-        .WriteString("common", "DefExpressFolder", platform::FolderPart(*chosen));
-    startFolder_ = platform::FolderPart(*chosen);
-    Edit1->setText(ToScreen(*chosen));
-    Edit2->setText(ToScreen(ProtectedOutputName(*chosen)));
 }
 
 void TexpressForm::Edit1Change() {
@@ -241,11 +234,9 @@ void TexpressForm::Button1Click() {
 }
 
 void TexpressForm::Button3Click() {
-    if (written_.Delete()) {
+    if (UndoWrite(written_)) {
         Button3->setEnabled(false);
-        return;
     }
-    platform::Boxes().ShowMessage(CannotDeleteMessage(written_.Path()));
 }
 
 void TexpressForm::SpeedButton1Click() {

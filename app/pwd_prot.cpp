@@ -18,7 +18,6 @@
 #include "platform/busy_cursor.h"
 #include "platform/code_page.h"
 #include "platform/error_box.h"
-#include "platform/ini_file.h"
 #include "platform/message_boxes.h"
 #include "platform/paths.h"
 
@@ -139,8 +138,7 @@ void TPwdProtForm::reject() {
 }
 
 void TPwdProtForm::FormShow() {
-    startFolder_ = platform::IniFile(localisation::SettingsFilePath())
-                       .ReadString("common", "DefPasswordFolder", "");
+    startFolder_ = ReadStartFolder("DefPasswordFolder");
     formLocalize();
     ed_pwd->setFocus();
     ed_pwd->deselect();
@@ -151,16 +149,10 @@ void TPwdProtForm::formLocalize() {
 }
 
 void TPwdProtForm::SpeedButton2Click() {
-    const auto chosen = platform::Dialogs().OpenFile(HtmlFilePicker(startFolder_));
-    if (!chosen || chosen->empty()) {
-        return;
+    if (const auto chosen = ChooseInputFile("DefPasswordFolder", startFolder_)) {
+        ed_in->setText(ToScreen(*chosen));
+        ed_out->setText(ToScreen(ProtectedOutputName(*chosen)));
     }
-    // Stored at once, whether or not the main window saves its settings at the end.
-    platform::IniFile(localisation::SettingsFilePath())
-        .WriteString("common", "DefPasswordFolder", platform::FolderPart(*chosen));
-    startFolder_ = platform::FolderPart(*chosen);
-    ed_in->setText(ToScreen(*chosen));
-    ed_out->setText(ToScreen(ProtectedOutputName(*chosen)));
 }
 
 void TPwdProtForm::ed_inChange() {
@@ -200,11 +192,9 @@ void TPwdProtForm::b1Click() {
 }
 
 void TPwdProtForm::b3Click() {
-    if (written_.Delete()) {
+    if (UndoWrite(written_)) {
         b3->setEnabled(false);
-        return;
     }
-    platform::Boxes().ShowMessage(CannotDeleteMessage(written_.Path()));
 }
 
 void TPwdProtForm::SpeedButton1Click() {

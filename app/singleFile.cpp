@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include "localisation/text_lookup.h"
+#include "platform/ini_file.h"
 #include "platform/message_boxes.h"
 #include "platform/paths.h"
 #include "platform/shell.h"
@@ -123,8 +124,29 @@ bool WrittenFile::Delete() {
     return true;
 }
 
-std::string CannotDeleteMessage(const std::string& path) {
-    return LocalizedText("msg", "candel", "Can't delete the file:") + " \"" + path + "\".";
+bool UndoWrite(WrittenFile& written) {
+    const std::string path = written.Path();
+    if (written.Delete()) {
+        return true;
+    }
+    platform::Boxes().ShowMessage(LocalizedText("msg", "candel", "Can't delete the file:") + " \"" +
+                                  path + "\".");
+    return false;
+}
+
+std::string ReadStartFolder(const std::string& key) {
+    return platform::IniFile(localisation::SettingsFilePath()).ReadString("common", key, "");
+}
+
+std::optional<std::string> ChooseInputFile(const std::string& key, std::string& startFolder) {
+    const auto chosen = platform::Dialogs().OpenFile(HtmlFilePicker(startFolder));
+    if (!chosen || chosen->empty()) {
+        return std::nullopt;
+    }
+    const std::string folder = platform::FolderPart(*chosen);
+    platform::IniFile(localisation::SettingsFilePath()).WriteString("common", key, folder);
+    startFolder = folder;
+    return chosen;
 }
 
 }  // namespace veil::app

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,13 @@ std::string TrimControls(const std::string& text);
 // The input file picker of both tools, starting in folder.
 platform::FilePicker HtmlFilePicker(const std::string& folder);
 
+// The start folder of the picker, kept under key in section [common] of the settings file.
+std::string ReadStartFolder(const std::string& key);
+// Shows the picker from startFolder. The chosen file's folder is stored under key at once,
+// whether or not the main window saves its settings at the end, and becomes the start folder; a
+// write that fails raises before anything else changes. nullopt when the picker is cancelled.
+std::optional<std::string> ChooseInputFile(const std::string& key, std::string& startFolder);
+
 // Remembers the file that the last Encrypt or Protect wrote, so that Undo deletes that file and
 // no other, whatever the edits show by then.
 class WrittenFile {
@@ -51,7 +59,7 @@ class WrittenFile {
     long long modified_ = 0;  // nanoseconds
 };
 
-// The "candel" message for the named file.
-std::string CannotDeleteMessage(const std::string& path);
+// Undo: deletes the written file, or shows the "candel" message naming it. True when deleted.
+bool UndoWrite(WrittenFile& written);
 
 }  // namespace veil::app
