@@ -92,14 +92,7 @@ void TreprForm::FormCreate() {
 
 void TreprForm::formLocalize() {
     // The marked controls under their component names; the memo with the path stays as it is.
-    localisation::LocalizeDialog(*this, "repr",
-                                 {{"Label1", Label1},
-                                  {"Label2", Label2},
-                                  {"Label5", Label5},
-                                  {"Button1", Button1},
-                                  {"Button2", Button2},
-                                  {"Button3", Button3},
-                                  {"Button4", Button4}});
+    localisation::LocalizeMarkedDialog(*this, "repr", {this});
     // A longer text of another language still shows whole.
     for (QLabel* label : {Label1, Label2, Label5}) {
         label->adjustSize();

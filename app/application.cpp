@@ -9,12 +9,14 @@
 #include "app/alreadyProtected.h"
 #include "app/express.h"
 #include "app/fBrowser.h"
+#include "app/help.h"
 #include "app/mainForm.h"
 #include "app/newWiz.h"
 #include "app/pp_select.h"
 #include "app/protClp.h"
 #include "app/pwd_prot.h"
 #include "app/qintro.h"
+#include "localisation/first_run.h"
 #include "platform/error_box.h"
 
 namespace veil::app {
@@ -34,6 +36,7 @@ Application::~Application() {
     reprForm_.reset();
     newForm_.reset();
     folderBrowser_.reset();
+    firstForm_.reset();
     addFolder_.reset();
     Form2_.reset();
     mainForm_.reset();
@@ -47,7 +50,9 @@ void Application::CreateForms() {
     Form2_ = std::make_unique<TForm2>(mainForm_->windowIcon());
     // 3. The add-folder dialog.
     addFolder_ = std::make_unique<TaddFolder>();
-    // 4. The first-run window joins here.
+    // 4. The first-run window.
+    firstForm_ = std::make_unique<localisation::TfirstForm>([this] { RelocalizeWindows(); },
+                                                            [] { OpenHelpTopic(""); });
     // 5. The folder browser.
     folderBrowser_ = std::make_unique<TfolderBrowser>();
     // 6. The new-project wizard.
@@ -99,6 +104,22 @@ void Application::Terminate() {
         QCoreApplication::exit(0);
     });
     endTimer_->start();
+}
+
+void Application::RelocalizeWindows() {
+    if (mainForm_ != nullptr) {
+        mainForm_->formLocalize();
+    }
+    if (newForm_ != nullptr) {
+        newForm_->formLocalize();
+    }
+    // Express protection follows here once it has joined the windows.
+    if (addFolder_ != nullptr) {
+        addFolder_->formLocalize();
+    }
+    if (reprForm_ != nullptr) {
+        reprForm_->formLocalize();
+    }
 }
 
 bool Application::ExpressOnCommandLine() const {

@@ -20,6 +20,13 @@ class TnewForm;
 class TppForm;
 class TqintroForm;
 class TreprForm;
+}  // namespace veil::app
+
+namespace veil::localisation {
+class TfirstForm;
+}  // namespace veil::localisation
+
+namespace veil::app {
 
 // The application's title until the project caption first sets it.
 inline constexpr const char* kApplicationTitle = "Quorvane Veilmark PRO";
@@ -62,9 +69,16 @@ class Application {
     // The project file named as the first argument, unless that argument is "-e".
     std::optional<std::string> ProjectOnCommandLine() const;
 
+    // After a choice of language: the windows that are localised only when created take the
+    // newly chosen language at once (the main window, the wizard, express protection, the
+    // add-folder dialog and the re-protection prompt). The others take it at their next show or,
+    // the folder browser, at the next start.
+    void RelocalizeWindows();
+
     TmainForm* mainForm() const { return mainForm_.get(); }
     TForm2* Form2() const { return Form2_.get(); }
     TaddFolder* addFolder() const { return addFolder_.get(); }
+    localisation::TfirstForm* firstForm() const { return firstForm_.get(); }
     TfolderBrowser* folderBrowser() const { return folderBrowser_.get(); }
     TnewForm* newForm() const { return newForm_.get(); }
     TreprForm* reprForm() const { return reprForm_.get(); }
@@ -79,6 +93,7 @@ class Application {
     std::unique_ptr<TmainForm> mainForm_;
     std::unique_ptr<TForm2> Form2_;
     std::unique_ptr<TaddFolder> addFolder_;
+    std::unique_ptr<localisation::TfirstForm> firstForm_;
     std::unique_ptr<TfolderBrowser> folderBrowser_;
     std::unique_ptr<TnewForm> newForm_;
     std::unique_ptr<TreprForm> reprForm_;

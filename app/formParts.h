@@ -8,6 +8,7 @@
 #include <QString>
 #include <QWidget>
 
+#include "localisation/dialog_texts.h"
 #include "platform/code_page.h"
 #include "platform/error_box.h"
 
@@ -16,7 +17,7 @@
 namespace veil::app {
 
 // The mark of a control whose caption the language file may replace.
-inline constexpr int kLocalizableTag = 4;
+using localisation::kLocalizableTag;
 
 inline void MarkLocalizable(QWidget* widget) {
     widget->setProperty("tag", kLocalizableTag);

@@ -180,7 +180,7 @@ void TmainForm::FormCreate() {
     PageControl1->setCurrentWidget(TabSheet1);
     ReadSettings();
     formLocalize();
-    // The language menu's items are appended to Language1 here by the language menu's builder.
+    BuildLanguageMenu();
     // A project named on the command line ("-e" is express protection's, not a project).
     if (const auto project = app_.ProjectOnCommandLine()) {
         LoadProject(*project);
@@ -188,13 +188,7 @@ void TmainForm::FormCreate() {
 }
 
 void TmainForm::FormShow() {
-    // 1. First start: while the marker file (kFirstRunMarker) lies in the program folder, the
-    //    first-run window asks for the language, the marker is deleted whatever the window's
-    //    result (a failed delete is not reported), and the quick intro follows unless the user
-    //    ticked it off. Both windows join the application object later; until they do, the marker
-    //    stays, so the question is still asked once they exist. The first-run window must keep a
-    //    way out when its choice cannot be stored (a settings file that cannot be written), or
-    //    this step would never end.
+    RunFirstStart();
     Timer1->start();
     UpdateProjectCaption();
     tagsList->SetCell(0, 0, LocalizedText("msg", "st_tag", "Starting tag"));
@@ -440,10 +434,6 @@ void TmainForm::WebSite1Click() {
 
 void TmainForm::mLangHelpClick() {
     OpenHelpTopic("/lang.htm");
-}
-
-void TmainForm::formLocalize() {
-    // The localiser of the main window applies the chosen language file here.
 }
 
 QString TmainForm::MenuCaption(const QAction* item) {

@@ -197,8 +197,18 @@ class TmainForm : public QMainWindow {
     // Chooses the output folder with the folder browser.
     void SpeedButton2Click();
 
-    // The window's texts from the chosen language file; the localiser of the main window fills it.
+    // The window's texts from section [mainWindow] of the chosen language file
+    // (mainFormLocalize.cpp): each key read with the text the control has now as its default.
     void formLocalize();
+
+    // --- the language menu and the first start (mainFormLocalize.cpp) ---
+    // One item per language file present at start-up, after "&?" and the line.
+    void BuildLanguageMenu();
+    // A language item: its language becomes the chosen one, applied at once.
+    void DEFAULTEnglish1Click(QAction* item);
+    // While the first-run marker lies in the program folder: the first-run window, the marker
+    // deleted, then the quick intro unless it was ticked off.
+    void RunFirstStart();
 
     // A menu item's caption as the window's design gives it: "-" for a separator line. Setting a
     // caption other than "-" turns a separator into an item, and "-" turns an item into a line.

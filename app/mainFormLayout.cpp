@@ -27,6 +27,7 @@
 #include "app/mainForm.h"
 #include "app/maker.h"
 #include "app/stringGrid.h"
+#include "localisation/dialog_texts.h"
 #include "platform/code_page.h"
 
 namespace veil::app {
@@ -35,11 +36,8 @@ namespace {
 
 using platform::ToScreen;
 
-// The mark of a control whose caption the language file may replace, under its component name.
-constexpr int kLocalizableTag = 4;
-
 void Mark(QWidget* widget) {
-    widget->setProperty("tag", kLocalizableTag);
+    widget->setProperty("tag", localisation::kLocalizableTag);
 }
 
 QFont HintFont(const QFont& base) {

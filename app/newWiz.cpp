@@ -22,6 +22,7 @@
 #include "app/help.h"
 #include "app/mainForm.h"
 #include "app/projectFile.h"
+#include "localisation/dialog_texts.h"
 #include "localisation/text_lookup.h"
 #include "platform/code_page.h"
 #include "platform/error_box.h"
@@ -232,8 +233,8 @@ void TnewForm::FormCreate() {
 }
 
 void TnewForm::formLocalize() {
-    // The dialog localiser applies section "new" of the chosen language file here: the caption
-    // under "capt", then every control marked localizable under its name.
+    // The marked controls of the window itself and of each page; nothing nested deeper.
+    localisation::LocalizeMarkedDialog(*this, "new", {this, Panel1, Panel2, Panel3, Panel4});
 }
 
 void TnewForm::showEvent(QShowEvent* event) {

@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QDeadlineTimer>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QPointer>
@@ -17,6 +18,7 @@
 #include <QTimer>
 
 #include "platform/error_box.h"
+#include "platform/ini_file.h"
 #include "platform/paths.h"
 
 namespace veil::app::testing {
@@ -112,6 +114,15 @@ std::string FrameTest::ReadFile(const std::string& path) const {
     std::stringstream all;
     all << in.rdbuf();
     return all.str();
+}
+
+void FrameTest::WriteLanguage(const std::string& name, const std::string& content) const {
+    QDir().mkpath(QString::fromStdString(Folder() + "Lang"));
+    WriteFile(Folder() + "Lang/" + name + ".lng", content);
+}
+
+void FrameTest::ChooseLanguage(const std::string& name) const {
+    platform::IniFile(SettingsPath()).WriteString("main", "lang", name);
 }
 
 void FrameTest::RemoveBrowser() const {

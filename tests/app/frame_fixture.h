@@ -51,6 +51,10 @@ class FrameTest : public ::testing::Test {
     std::string BrowserPath() const { return Folder() + "bin/xdg-open"; }
     void WriteFile(const std::string& path, const std::string& bytes) const;
     std::string ReadFile(const std::string& path) const;
+    // A language file in the program folder's Lang folder, and the choice of a language in the
+    // settings file ([main] lang).
+    void WriteLanguage(const std::string& name, const std::string& content) const;
+    void ChooseLanguage(const std::string& name) const;
     // Removes the browser from the search path.
     void RemoveBrowser() const;
 
