@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -14,6 +15,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 
 #include "app/addfolderdlg.h"
 #include "app/alreadyProtected.h"
@@ -45,16 +47,31 @@ class LanguageChoice : public FrameTest {
     std::string Tab(QWidget* sheet) {
         return Form().PageControl1->tabText(Form().PageControl1->indexOf(sheet)).toStdString();
     }
-    // Starts with the first-run marker present and lets act work on the first-run window.
-    void StartFirstRun(const std::function<void(localisation::TfirstForm&)>& act) {
+    // Starts with the first-run marker present and lets act work on the first-run window. With
+    // skipIntro the quick intro is ticked off first; otherwise the intro that follows is counted
+    // and closed.
+    void StartFirstRun(const std::function<void(localisation::TfirstForm&)>& act,
+                       bool skipIntro = true) {
         PutMarker();
+        QTimer introCloser;
+        introCloser.setInterval(10);
+        QObject::connect(&introCloser, &QTimer::timeout, [this] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (modal != nullptr && modal->objectName() == QLatin1String("qintroForm")) {
+                ++introsShown_;
+                static_cast<QDialog*>(modal)->reject();
+            }
+        });
+        introCloser.start();
         RunModal([this] { Start(); },
                  [&](QWidget& shown) {
                      auto* first = qobject_cast<localisation::TfirstForm*>(&shown);
                      ASSERT_NE(first, nullptr) << shown.objectName().toStdString();
+                     first->cb_skipQI->setChecked(skipIntro);
                      act(*first);
                  });
     }
+    int introsShown_ = 0;
 };
 
 TEST_F(LanguageChoice, OnlyNamesEndingInLngAreLanguages) {
@@ -88,6 +105,19 @@ TEST_F(LanguageChoice, OnlyNamesEndingInLngAreLanguages) {
     EXPECT_EQ(MenuCaptions(), menu);
     EXPECT_EQ(StoredLanguage(), "DEUTSCH");
     EXPECT_FALSE(MarkerExists());
+}
+
+TEST_F(LanguageChoice, TheQuickIntroFollowsUnlessTickedOff) {
+    StartFirstRun([](localisation::TfirstForm& first) { first.Button1->click(); },
+                  /*skipIntro=*/false);
+    EXPECT_EQ(introsShown_, 1);
+    EXPECT_FALSE(MarkerExists());
+    // Ticked off: no intro.
+    StartFirstRun([](localisation::TfirstForm& first) { first.Button1->click(); });
+    EXPECT_EQ(introsShown_, 1);
+    // Without the marker nothing of the first start runs.
+    Start();
+    EXPECT_EQ(introsShown_, 1);
 }
 
 TEST_F(LanguageChoice, NoLanguageFilesAtAll) {
