@@ -95,7 +95,9 @@ void Application::Terminate() {
     QObject::connect(endTimer_.get(), &QTimer::timeout, [] {
         if (QWidget* modal = QApplication::activeModalWidget()) {
             if (auto* dialog = qobject_cast<QDialog*>(modal)) {
-                dialog->reject();
+                // Cancelled as such, not as the window's own Esc would: the first-run window's
+                // Esc stores a language, which the end of the program must not.
+                dialog->QDialog::done(QDialog::Rejected);
             } else {
                 modal->close();
             }

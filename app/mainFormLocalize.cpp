@@ -135,7 +135,9 @@ void TmainForm::RunFirstStart() {
     first->exec();
     // A marker that cannot be deleted stays, and the next start asks again.
     std::remove(marker.c_str());
-    if (!first->cb_skipQI->isChecked()) {
+    // When the program is already ending (express protection from the command line) the intro
+    // would only close again at once.
+    if (!first->cb_skipQI->isChecked() && !app_.TerminateRequested()) {
         if (TqintroForm* intro = app_.qintroForm()) {
             intro->exec();
         }
