@@ -115,7 +115,9 @@ void Application::RelocalizeWindows() {
     if (newForm_ != nullptr) {
         newForm_->formLocalize();
     }
-    // Express protection follows here once it has joined the windows.
+    if (expressForm_ != nullptr) {
+        expressForm_->formLocalize();
+    }
     if (addFolder_ != nullptr) {
         addFolder_->formLocalize();
     }

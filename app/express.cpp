@@ -19,6 +19,7 @@
 #include "app/protectionOptions.h"
 #include "app/toolParts.h"
 #include "engine/protect.h"
+#include "localisation/dialog_texts.h"
 #include "localisation/text_lookup.h"
 #include "platform/busy_cursor.h"
 #include "platform/code_page.h"
@@ -187,7 +188,17 @@ void TexpressForm::FormShow() {
 }
 
 void TexpressForm::formLocalize() {
-    // Section [express] of the language file is applied here by the dialog localiser.
+    localisation::LocalizeDialog(*this, "express",
+                                 {{"title", Label1},
+                                  {"l1", Label2},
+                                  {"l2", Label3},
+                                  {"in", Label4},
+                                  {"out", Label5},
+                                  {"b1", Button1},
+                                  {"b2", Button2},
+                                  {"b3", Button3},
+                                  {"bt_F1", bt_F1},
+                                  {"cb_clap", cb_clap}});
 }
 
 void TexpressForm::SpeedButton2Click() {

@@ -11,9 +11,10 @@
 #include <QTextDocument>
 #include <QVBoxLayout>
 
-#include "app/toolParts.h"
 #include "app/linkLabel.h"
+#include "app/toolParts.h"
 #include "engine/escape.h"
+#include "localisation/dialog_texts.h"
 #include "localisation/text_lookup.h"
 #include "platform/busy_cursor.h"
 #include "platform/code_page.h"
@@ -178,12 +179,25 @@ void TClpProtForm::reject() {
 }
 
 void TClpProtForm::formLocalize() {
-    // The captions come from section [clip] of the language file through the dialog localiser.
-    // The encoding list is filled here and keeps its choice; the refill encodes nothing.
+    localisation::LocalizeDialog(*this, "clip",
+                                 {{"title", lb_title},
+                                  {"paste", lb_paste},
+                                  {"copy", lb_copy},
+                                  {"lbor", lb_orig},
+                                  {"lbenc", lb_enc},
+                                  {"btEnc", bt_Enc},
+                                  {"btCl", bt_Close},
+                                  {"btHlp", bt_Help}});
+    // The encoding list is filled here and keeps its choice; the refill encodes nothing. Its two
+    // items are read as they stand ("CRLF" stays as written), the English ones with no language.
+    const auto texts = localisation::SectionTexts::OfChosenLanguage("clip");
+    auto item = [&](const char* key, const char* english) {
+        return texts ? ToScreen(texts->ReadRaw(key, english)) : ToScreen(english);
+    };
     const int chosen = tb_type->currentIndex() < 0 ? 0 : tb_type->currentIndex();
     tb_type->clear();
-    tb_type->addItem(ToScreen(LocalizedText("clip", "typeJava", "Use JavaScript")));
-    tb_type->addItem(ToScreen(LocalizedText("clip", "typeHtml", "Use &#xxxx;")));
+    tb_type->addItem(item("typeJava", "Use JavaScript"));
+    tb_type->addItem(item("typeHtml", "Use &#xxxx;"));
     tb_type->setCurrentIndex(chosen);
 }
 

@@ -14,6 +14,7 @@
 #include "app/toolParts.h"
 #include "engine/error.h"
 #include "engine/password.h"
+#include "localisation/dialog_texts.h"
 #include "localisation/text_lookup.h"
 #include "platform/busy_cursor.h"
 #include "platform/code_page.h"
@@ -145,7 +146,17 @@ void TPwdProtForm::FormShow() {
 }
 
 void TPwdProtForm::formLocalize() {
-    // Section [ppform] of the language file is applied here by the dialog localiser.
+    localisation::LocalizeDialog(*this, "ppform",
+                                 {{"title", title},
+                                  {"l1", l1},
+                                  {"l2", l2},
+                                  {"l3", l3},
+                                  {"l4", l4},
+                                  {"cb_hide", cb_hide},
+                                  {"b1", b1},
+                                  {"b2", b2},
+                                  {"b3", b3},
+                                  {"F1", bt_F1}});
 }
 
 void TPwdProtForm::SpeedButton2Click() {
