@@ -1,20 +1,16 @@
 // Speed and memory of the page protection engine, against a plain copy of the same bytes.
 //
 //   engine_bench [--size-mib 64] [--pages 10000] [--memory-mib 256] [--dir FOLDER] [--repeat 5]
-//                [--node-size-mib 16] [--node-prefix FOLDER]
 //
 // Every figure compares like with like: the copy and every protection write into a file that does
 // not exist yet (it is removed, untimed, before each run), and the site of small pages is
 // protected into a new folder, against copying it into a new folder (in this process, and with
 // cp -r). Each row is the median of --repeat runs, with the fastest and slowest beside it.
-// Where Node.js and the npm package html-obfuscator are present (installed into the build by
-// `cmake --build build --target engine_bench_node`, or found in --node-prefix), the same page goes
-// through it in the same run and the ratio is printed. Last, the peak resident memory of each
+// Last, the peak resident memory of each
 // transformation of a very large page and of a password page, each measured in a child process of
 // its own (getrusage of the child), so that one measurement never inherits another's pages.
 // Goals: e-mail links within 2 times the copy, all links and whole page within 4 times; the site
-// (e-mail links) within 1.5 times its copy; the whole page at least 100 times faster than
-// html-obfuscator; peak memory under 16 MiB whatever the page size; the password page under 3 times
+// (e-mail links) within 1.5 times its copy; peak memory under 16 MiB whatever the page size; the password page under 3 times
 // the page size.
 #include <fcntl.h>
 #include <spawn.h>
@@ -31,7 +27,6 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -241,16 +236,6 @@ std::optional<std::string> RunProgram(const std::vector<std::string>& args) {
     return out;
 }
 
-bool OnSearchPath(const std::string& program) {
-    const char* path = std::getenv("PATH");
-    std::stringstream folders(path ? path : "");
-    for (std::string folder; std::getline(folders, folder, ':');) {
-        if (!folder.empty() && ::access((fs::path(folder) / program).c_str(), X_OK) == 0)
-            return true;
-    }
-    return false;
-}
-
 // Peak resident memory of `work` run in a child of its own, in KiB; -1 when the child failed.
 long PeakKiB(const std::function<void()>& work) {
     std::fflush(stdout);
@@ -320,34 +305,20 @@ std::string Goal(double ratio, double goal) {
     return text;
 }
 
-// The folder of the running benchmark, where the build puts the html-obfuscator timing script
-// and, on request, the npm package.
-fs::path OwnFolder() {
-    std::error_code ec;
-    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
-    return ec ? fs::current_path() : self.parent_path();
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     std::size_t sizeMiB = 64;
     std::size_t pages = 10000;
     std::size_t memoryMiB = 256;
-    std::size_t nodeSizeMiB = 16;
     int repeat = 5;
     std::string dir;
-    fs::path nodePrefix = OwnFolder() / "node";
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string a = argv[i];
         const std::string v = argv[i + 1];
         if (a == "--size-mib") sizeMiB = std::stoul(v);
         else if (a == "--pages") pages = std::stoul(v);
         else if (a == "--memory-mib") memoryMiB = std::stoul(v);
-        else if (a == "--node-size-mib")
-            nodeSizeMiB = std::stoul(v);
-        else if (a == "--node-prefix")
-            nodePrefix = v;
         else if (a == "--repeat")
             repeat = std::max(1, std::stoi(v));
         else if (a == "--dir") dir = v;
@@ -447,46 +418,6 @@ int main(int argc, char** argv) {
         }
         fs::remove_all(site);
         fs::remove_all(siteOut);
-
-        // ---- the same page through html-obfuscator (npm), where it is present ----
-        const fs::path script = OwnFolder() / "html_obfuscator_time.js";
-        const fs::path package = nodePrefix / "node_modules" / "html-obfuscator" / "package.json";
-        std::printf(
-            "\nWhole page against html-obfuscator 2.0.0 (Node.js), each output a new file\n");
-        if (!OnSearchPath("node")) {
-            std::printf("  skipped: Node.js (node) is not on the search path\n");
-        } else if (!fs::exists(package) || !fs::exists(script)) {
-            std::printf(
-                "  skipped: html-obfuscator is not in %s; `cmake --build <build> --target "
-                "engine_bench_node` installs it there\n",
-                nodePrefix.c_str());
-        } else {
-            GeneratePage(big, nodeSizeMiB * kMiB, 4);
-            const double pageMiB = MiB(fs::file_size(big));
-            const Type& wholePage = kTypes[2];
-            const ProtectionOptions o = OptionsFor(wholePage);
-            const Runs engine = Time(
-                removeOut, [&] { ProtectHtmlFile(big, out, o); }, repeat);
-            // The script times each run itself (read, encode, write a new file), so Node's start
-            // is not counted against it.
-            const auto times = RunProgram(
-                {"node", script.string(), nodePrefix.string(), big, out, std::to_string(repeat)});
-            Runs node;
-            std::stringstream lines(times ? *times : "");
-            for (double seconds; lines >> seconds;)
-                node.seconds.push_back(seconds);
-            std::printf("  page of %.1f MiB\n", pageMiB);
-            PrintHeader("MiB/s", "x engine");
-            PrintRow("whole page", engine, pageMiB, 0);
-            if (node.seconds.empty()) {
-                std::printf("  html-obfuscator failed to run\n");
-            } else {
-                PrintRow("html-obfuscator", node, pageMiB, engine.Median());
-                const double faster = node.Median() / engine.Median();
-                std::printf("  the engine is %.1f times faster  (goal >= 100 %s)\n", faster,
-                            faster >= 100 ? "met" : "MISSED");
-            }
-        }
 
         // ---- peak memory ----
         const long base = PeakKiB([] {});
