@@ -121,7 +121,7 @@ void TfirstForm::Button2Click() {
 }
 
 void TfirstForm::reject() {
-    // Esc and a cancel from the program's end request: the same as Continue.
+    // Esc: the same as Continue. (The end of the program closes the window as cancelled instead.)
     if (!closing_) {
         platform::Guarded([this] { Button1Click(); });
     }
