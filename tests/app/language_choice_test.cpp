@@ -230,6 +230,11 @@ TEST_F(LanguageChoice, AMenuChoiceIsStoredAndAppliedAtOnce) {
     LanguageItem(0)->trigger();
     EXPECT_EQ(StoredLanguage(), "A&B");
     EXPECT_EQ(Tab(Form().TabSheet1), "AB");
+
+    // The folder browser shows a new language from the next start on.
+    ChooseLanguage("Deutsch");
+    Start();
+    EXPECT_EQ(App().folderBrowser()->windowTitle().toStdString(), "Ordnerwahl");
 }
 
 TEST_F(LanguageChoice, TheLanguageHelpItemOpensItsPage) {
