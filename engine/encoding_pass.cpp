@@ -49,6 +49,276 @@ bool EndsWithLinkEnd(const std::string& capture) {
            FoldCase(static_cast<unsigned char>(capture[n - 2])) == 'a' && capture[n - 1] == '>';
 }
 
+bool StartsWithFolded(const unsigned char* at, std::string_view lowerText) {
+    for (std::size_t i = 0; i < lowerText.size(); ++i) {
+        if (FoldCase(at[i]) != static_cast<unsigned char>(lowerText[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The bytes that may follow a tag's name: white space, "/" or ">".
+bool EndsTagName(unsigned char byte) {
+    return byte == ' ' || byte == '\t' || byte == '\n' || byte == '\f' || byte == '\r' ||
+           byte == '/' || byte == '>';
+}
+
+// The window begins with the tag lowerName (for example "<style" or "</style"), and not with a
+// longer name. The window holds at least 9 bytes, so the byte after the name is in it.
+bool StartsWithTag(const unsigned char* window, std::string_view lowerName) {
+    return StartsWithFolded(window, lowerName) && EndsTagName(window[lowerName.size()]);
+}
+
+// Rows are tested outside scripts and style sheets. A style sheet's text is no markup: a "<!--" in
+// it is no comment to skip, and a script written there would stay style text. A window that
+// begins with the end tag of the style sheet is outside it.
+bool RowsTestedAt(const unsigned char* window, bool scriptFlag, bool& styleFlag) {
+    if (scriptFlag) {
+        return false;
+    }
+    if (styleFlag && StartsWithTag(window, "</style")) {
+        styleFlag = false;
+    }
+    return !styleFlag;
+}
+
+// Everything before the encoding starts is copied unchanged: up to the page's body tag, or its
+// html tag with the head encoded. A tag that a script writes, or one in a comment (a conditional
+// comment for old browsers, say), is passed over.
+using CommentAwareCopy = void (*)(std::string_view, ByteReader&, ByteWriter&, bool&, bool&);
+void CopyStartOfPage(ByteReader& temp, ByteWriter& out, const ProtectionOptions& options,
+                     TransformState& state, CommentAwareCopy copy) {
+    const std::string_view tag = options.crHead ? "<html" : "<body";
+    state.insideScript = false;
+    state.insideComment = false;
+    do {
+        copy(tag, temp, out, state.insideScript, state.insideComment);
+    } while ((state.insideScript || state.insideComment) && !temp.Exhausted());
+    copy(">", temp, out, state.insideScript, state.insideComment);
+}
+
+// A "<meta" element read through its ">", to learn whether it declares the page's character set:
+// with a charset attribute, or with http-equiv="Content-Type" and a content that names a charset.
+// The browser must read that declaration before any script runs, or it guesses the code page, so
+// the encoding pass copies it plain. The state is a few counters, whatever the element's length.
+class MetaCharsetScan {
+public:
+    enum class Result { kMore, kNotMeta, kEnded };
+
+    // Feeds the element's next bytes, those after "<meta" first; kMore asks for more.
+    Result Feed(const unsigned char* bytes, std::size_t n) {
+        for (std::size_t i = 0; i < n; ++i) {
+            ++length_;
+            if (Step(bytes[i])) {
+                return state_ == State::kNotMeta ? Result::kNotMeta : Result::kEnded;
+            }
+        }
+        return Result::kMore;
+    }
+    // The bytes from "<" through ">" (once kEnded).
+    std::uint64_t Length() const { return 5 + length_; }
+    bool DeclaresCharset() const { return charsetAttribute_ || (contentType_ && contentCharset_); }
+
+private:
+    enum class State {
+        kStart,
+        kBeforeName,
+        kName,
+        kAfterName,
+        kBeforeValue,
+        kQuoted,
+        kUnquoted,
+        kNotMeta
+    };
+
+    static bool Space(unsigned char b) {
+        return b == ' ' || b == '\t' || b == '\n' || b == '\f' || b == '\r';
+    }
+
+    // True when the element ends here (or is no meta element).
+    bool Step(unsigned char b) {
+        if (b == '>' && state_ != State::kStart) {
+            if (state_ != State::kBeforeName) {
+                EndAttribute();
+            }
+            return true;
+        }
+        switch (state_) {
+            case State::kStart:
+                if (b == '>') {
+                    return true;
+                }
+                if (!Space(b) && b != '/') {
+                    state_ = State::kNotMeta;  // "<metadata>" and the like
+                    return true;
+                }
+                state_ = State::kBeforeName;
+                return false;
+            case State::kBeforeName:
+                if (!Space(b) && b != '/') {
+                    StartName(b);
+                }
+                return false;
+            case State::kName:
+                if (Space(b)) {
+                    state_ = State::kAfterName;
+                } else if (b == '/') {
+                    EndAttribute();
+                    state_ = State::kBeforeName;
+                } else if (b == '=') {
+                    state_ = State::kBeforeValue;
+                } else {
+                    AddToName(b);
+                }
+                return false;
+            case State::kAfterName:
+                if (b == '=') {
+                    state_ = State::kBeforeValue;
+                } else if (b == '/') {
+                    EndAttribute();
+                    state_ = State::kBeforeName;
+                } else if (!Space(b)) {
+                    EndAttribute();
+                    StartName(b);
+                }
+                return false;
+            case State::kBeforeValue:
+                if (b == '"' || b == '\'') {
+                    quote_ = b;
+                    state_ = State::kQuoted;
+                } else if (!Space(b)) {
+                    AddToValue(b);
+                    state_ = State::kUnquoted;
+                }
+                return false;
+            case State::kQuoted:
+                if (b == quote_) {
+                    EndAttribute();
+                    state_ = State::kBeforeName;
+                } else {
+                    AddToValue(b);
+                }
+                return false;
+            case State::kUnquoted:
+                if (Space(b)) {
+                    EndAttribute();
+                    state_ = State::kBeforeName;
+                } else {
+                    AddToValue(b);
+                }
+                return false;
+            case State::kNotMeta:
+                return true;
+        }
+        return false;
+    }
+
+    void StartName(unsigned char b) {
+        nameLength_ = 0;
+        AddToName(b);
+        state_ = State::kName;
+    }
+
+    // Only three names matter, none longer than ten letters; a longer name is none of them.
+    void AddToName(unsigned char b) {
+        if (nameLength_ < name_.size()) {
+            name_[nameLength_] = static_cast<char>(FoldCase(b));
+        }
+        ++nameLength_;
+    }
+
+    static constexpr std::string_view kContentType = "content-type";
+    static constexpr std::string_view kCharset = "charset";
+
+    void AddToValue(unsigned char b) {
+        const unsigned char f = FoldCase(b);
+        if (valueTypeMatch_ >= 0) {
+            const auto at = static_cast<std::size_t>(valueTypeMatch_);
+            valueTypeMatch_ =
+                at < kContentType.size() && f == static_cast<unsigned char>(kContentType[at])
+                    ? valueTypeMatch_ + 1
+                    : -1;
+        }
+        if (!valueHasCharset_) {
+            if (f == static_cast<unsigned char>(kCharset[valueCharsetMatch_])) {
+                valueHasCharset_ = ++valueCharsetMatch_ == kCharset.size();
+            } else {
+                valueCharsetMatch_ = f == 'c' ? 1 : 0;
+            }
+        }
+    }
+
+    void EndAttribute() {
+        if (nameLength_ <= name_.size()) {
+            const std::string_view name(name_.data(), nameLength_);
+            if (name == "charset") {
+                charsetAttribute_ = true;
+            } else if (name == "http-equiv" &&
+                       valueTypeMatch_ == static_cast<int>(kContentType.size())) {
+                contentType_ = true;
+            } else if (name == "content" && valueHasCharset_) {
+                contentCharset_ = true;
+            }
+        }
+        nameLength_ = 0;
+        valueTypeMatch_ = 0;
+        valueCharsetMatch_ = 0;
+        valueHasCharset_ = false;
+    }
+
+    State state_ = State::kStart;
+    std::uint64_t length_ = 0;
+    std::array<char, 10> name_{};
+    std::size_t nameLength_ = 0;
+    int valueTypeMatch_ = 0;  // letters of "content-type" matched so far; -1 once it differs
+    std::size_t valueCharsetMatch_ = 0;
+    bool valueHasCharset_ = false;
+    unsigned char quote_ = 0;
+    bool charsetAttribute_ = false;
+    bool contentType_ = false;
+    bool contentCharset_ = false;
+};
+
+// What the scan of a "<meta" element at the window found.
+struct MetaElement {
+    MetaCharsetScan::Result result = MetaCharsetScan::Result::kNotMeta;
+    std::uint64_t length = 0;
+    bool declaresCharset = false;
+
+    // Where a later "<meta" stands inside this element's attributes, not at an element of its
+    // own: no need to look at it again.
+    std::uint64_t ScannedUntil(std::uint64_t at) const {
+        if (result == MetaCharsetScan::Result::kMore) {
+            return UINT64_MAX;  // no ">" before the end of the file
+        }
+        return result == MetaCharsetScan::Result::kEnded ? at + length : at;
+    }
+    bool CopiedPlain() const {
+        return result == MetaCharsetScan::Result::kEnded && declaresCharset;
+    }
+};
+
+// Scans the element that begins with "<meta" at the window: `known` holds its first bytes (the
+// window or more), the rest is read from the file from offset `after` on, without moving the
+// reader.
+MetaElement ScanMetaElement(std::string_view known, const ByteReader& file, std::uint64_t after) {
+    MetaCharsetScan scan;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(known.data());
+    MetaCharsetScan::Result result = scan.Feed(bytes + 5, known.size() - 5);
+    std::array<char, 4096> part;
+    while (result == MetaCharsetScan::Result::kMore) {
+        const std::size_t got =
+            ReadAtMost(file.Descriptor(), file.Path(), after, part.data(), part.size());
+        if (got == 0) {
+            break;
+        }
+        after += got;
+        result = scan.Feed(reinterpret_cast<const unsigned char*>(part.data()), got);
+    }
+    return MetaElement{result, scan.Length(), scan.DeclaresCharset()};
+}
+
 class ReferencePass {
 public:
     ReferencePass(ByteReader& temp, ByteWriter& output, const ProtectionOptions& options,
@@ -61,7 +331,7 @@ public:
           allLinks_(options.crType == CryptType::ctAllLinks) {}
 
     void Run() {
-        CopyStartOfPage();
+        CopyStartOfPage(temp_, out_, options_, state_, &CopyThroughPatternReference);
 
         // Start of the walk.
         length_ = WindowLength();
@@ -76,7 +346,8 @@ public:
 
         for (;;) {
             UpdateScriptFlag();
-            const Outcome outcome = scriptFlag_ ? PlainStep() : TestRows();
+            const Outcome outcome =
+                RowsTestedAt(WindowBytes(), scriptFlag_, styleFlag_) ? TestRows() : PlainStep();
             if (outcome) {
                 EndOfPass(*outcome);
                 return;
@@ -89,20 +360,6 @@ private:
     // in the window.
     using Outcome = std::optional<std::size_t>;
 
-    // Everything before the encoding starts stays as it is.
-    void CopyStartOfPage() {
-        if (options_.crHead) {
-            CopyThroughPatternReference("<html", temp_, out_, state_.insideScript);
-            CopyThroughPatternReference(">", temp_, out_, state_.insideScript);
-            return;
-        }
-        state_.insideScript = false;
-        do {
-            CopyThroughPatternReference("<body", temp_, out_, state_.insideScript);
-        } while (state_.insideScript && !temp_.Exhausted());
-        CopyThroughPatternReference(">", temp_, out_, state_.insideScript);
-    }
-
     std::size_t WindowLength() const {
         std::size_t length = kMinWindow;
         for (const TagPair& row : options_.tagPairs) {
@@ -112,6 +369,9 @@ private:
     }
 
     std::string_view Window() const { return std::string_view(window_.data(), length_); }
+    const unsigned char* WindowBytes() const {
+        return reinterpret_cast<const unsigned char*>(window_.data());
+    }
 
     // "<script" in the window turns the flag on; "</script>" then turns it off.
     void UpdateScriptFlag() {
@@ -148,12 +408,12 @@ private:
     Outcome TestRows() {
         const TagPair* row = MatchingRow();
         if (row == nullptr) {
-            return PlainStep();
+            return NoRowActs();
         }
         const std::string_view open = row->Open();
         if (open == "<a ") {
             // In whole-page mode a link is page text like any other.
-            return wholePage_ ? PlainStep() : CaptureLink();
+            return wholePage_ ? NoRowActs() : CaptureLink();
         }
         const bool closingRow = open == "</body" || open == "</html";
         if (closingRow) {
@@ -179,6 +439,60 @@ private:
             OpenScript();
         }
         return Refill();
+    }
+
+    // A style sheet begins after this window; a "<style" that a script writes does not count, as
+    // its end tag is often written "<\/style>". A charset declaration stays plain.
+    Outcome NoRowActs() {
+        if (StartsWithTag(WindowBytes(), "<style")) {
+            styleFlag_ = true;
+        } else if (wholePage_ && StartsWithFolded(WindowBytes(), "<meta")) {
+            Outcome outcome;
+            if (CopyCharsetMeta(outcome)) {
+                return outcome;
+            }
+        }
+        return PlainStep();
+    }
+
+    // The "<meta" element at the window, through its ">", written plain when it declares the
+    // character set; false (nothing done) otherwise.
+    bool CopyCharsetMeta(Outcome& outcome) {
+        const std::uint64_t at = temp_.Offset() - length_;
+        if (at < metaScannedUntil_) {
+            return false;
+        }
+        const MetaElement meta = ScanMetaElement(Window(), temp_, temp_.Offset());
+        metaScannedUntil_ = meta.ScannedUntil(at);
+        if (!meta.CopiedPlain()) {
+            return false;
+        }
+        const bool reopen = scriptOpen_;
+        if (reopen) {
+            CloseScript();
+        }
+        if (meta.length <= length_) {
+            // The element ends inside the window: the window moves on past it.
+            const auto n = static_cast<std::size_t>(meta.length);
+            out_.Write(window_.data(), n);
+            std::copy(window_.begin() + static_cast<std::ptrdiff_t>(n),
+                      window_.begin() + static_cast<std::ptrdiff_t>(length_), window_.begin());
+            const std::size_t got = temp_.Read(window_.data() + length_ - n, n);
+            if (reopen) {
+                OpenScript();
+            }
+            outcome = got < n ? Outcome(length_ - n + got) : std::nullopt;
+            return true;
+        }
+        out_.Write(Window());
+        for (std::uint64_t i = length_; i < meta.length; ++i) {
+            out_.Put(static_cast<unsigned char>(temp_.Get()));
+        }
+        if (reopen) {
+            OpenScript();
+        }
+        outcome = Refill();
+        return true;
     }
 
     Outcome PlainStep() {
@@ -287,7 +601,9 @@ private:
     std::size_t length_ = kMinWindow;
     std::array<char, kMaxWindow> window_{};
     bool scriptFlag_ = false;
+    bool styleFlag_ = false;
     bool scriptOpen_ = false;
+    std::uint64_t metaScannedUntil_ = 0;
     std::string capture_;
 };
 
@@ -343,15 +659,6 @@ inline std::size_t FindByte(const char* d, std::size_t from, std::size_t end, ch
                     static_cast<unsigned char>(byte));
 }
 
-bool StartsWithFolded(const unsigned char* at, std::string_view lowerText) {
-    for (std::size_t i = 0; i < lowerText.size(); ++i) {
-        if (FoldCase(at[i]) != static_cast<unsigned char>(lowerText[i])) {
-            return false;
-        }
-    }
-    return true;
-}
-
 // The pass on the reader's buffer. Its model: the window is always the next L unread bytes of the
 // temporary file (after a capped link, L spaces put back in front of them). A cycle at window
 // position x can only do something other than a plain step when
@@ -372,7 +679,7 @@ public:
           allLinks_(options.crType == CryptType::ctAllLinks) {}
 
     void Run() {
-        CopyStartOfPage();
+        CopyStartOfPage(temp_, out_, options_, state_, &CopyThroughPattern);
         PrepareRows();
         if (wholePage_) {
             OpenScript();
@@ -391,19 +698,6 @@ private:
         // open with its letters folded, so that a test folds only the window's bytes.
         std::array<unsigned char, kMaxWindow> lower{};
     };
-
-    void CopyStartOfPage() {
-        if (options_.crHead) {
-            CopyThroughPattern("<html", temp_, out_, state_.insideScript);
-            CopyThroughPattern(">", temp_, out_, state_.insideScript);
-            return;
-        }
-        state_.insideScript = false;
-        do {
-            CopyThroughPattern("<body", temp_, out_, state_.insideScript);
-        } while (state_.insideScript && !temp_.Exhausted());
-        CopyThroughPattern(">", temp_, out_, state_.insideScript);
-    }
 
     void PrepareRows() {
         length_ = kMinWindow;
@@ -438,17 +732,20 @@ private:
                 firstBytes_[lower - ('a' - 'A')] = true;
             }
         }
+        // A window that begins with "<" may begin or end a style sheet or hold a charset
+        // declaration, whatever the rows.
+        candidates_ = firstBytes_;
+        candidates_['<'] = true;
         std::size_t count = 0;
-        for (std::size_t b = 0; b < firstBytes_.size(); ++b) {
-            if (firstBytes_[b]) {
+        for (std::size_t b = 0; b < candidates_.size(); ++b) {
+            if (candidates_[b]) {
                 ++count;
-                onlyFirstByte_ = static_cast<int>(b);
+                onlyCandidate_ = static_cast<int>(b);
             }
         }
         if (count != 1) {
-            onlyFirstByte_ = -1;
+            onlyCandidate_ = -1;
         }
-        anyRow_ = count > 0;
     }
 
     // One stretch of buffered bytes: cycles from the window at Peek() on, until the buffer needs
@@ -499,8 +796,12 @@ private:
             if (occurrence != kNone && x >= eventFrom && x <= occurrence) {
                 UpdateScriptFlag(d + x);
             }
-            const Row* row = scriptFlag_ ? nullptr : MatchingRow(d + x);
+            const bool rowsTested = RowsTestedAt(d + x, scriptFlag_, styleFlag_);
+            const Row* row = rowsTested ? MatchingRow(d + x) : nullptr;
             if (row == nullptr || (row->kind == RowKind::kLink && wholePage_)) {
+                if (rowsTested && NoRowActs(d, avail, base, x, written)) {
+                    return;
+                }
                 ++x;  // the plain step
                 continue;
             }
@@ -560,19 +861,60 @@ private:
         cache_ = OccurrenceCache{true, false, 0, 0, base + end};
     }
 
+    // The next window that may do more than a plain step while the script flag is off: in a
+    // style sheet only its end tag can.
     std::size_t FindCandidate(const unsigned char* d, std::size_t from, std::size_t end) const {
-        if (!anyRow_) {
-            return kNone;
+        if (styleFlag_) {
+            return FindByte(d, from, end, '<');
         }
-        if (onlyFirstByte_ >= 0) {
-            return FindByte(d, from, end, static_cast<unsigned char>(onlyFirstByte_));
+        if (onlyCandidate_ >= 0) {
+            return FindByte(d, from, end, static_cast<unsigned char>(onlyCandidate_));
         }
         for (std::size_t i = from; i < end; ++i) {
-            if (firstBytes_[d[i]]) {
+            if (candidates_[d[i]]) {
                 return i;
             }
         }
         return kNone;
+    }
+
+    // As the reference, on the window at x of the stretch when no row acts: a style sheet begins
+    // after it, or a charset declaration is copied plain (true: the stretch ends there).
+    bool NoRowActs(const unsigned char* d, std::size_t avail, std::uint64_t base, std::size_t x,
+                   std::size_t& written) {
+        if (StartsWithTag(d + x, "<style")) {
+            styleFlag_ = true;
+            return false;
+        }
+        if (!wholePage_ || !StartsWithFolded(d + x, "<meta") || base + x < metaScannedUntil_) {
+            return false;
+        }
+        const MetaElement meta = ScanMetaElement(
+            std::string_view(reinterpret_cast<const char*>(d) + x, avail - x), temp_, base + avail);
+        metaScannedUntil_ = meta.ScannedUntil(base + x);
+        if (!meta.CopiedPlain()) {
+            return false;
+        }
+        WritePlain(d, written, x);
+        temp_.Skip(x);
+        const bool reopen = scriptOpen_;
+        if (reopen) {
+            CloseScript();
+        }
+        for (std::uint64_t left = meta.length; left > 0;) {
+            const std::size_t got = temp_.Ensure(1);
+            if (got == 0) {
+                break;
+            }
+            const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(got, left));
+            out_.Write(temp_.Peek(), n);
+            temp_.Skip(n);
+            left -= n;
+        }
+        if (reopen) {
+            OpenScript();
+        }
+        return true;
     }
 
     // As the reference: "<script" in the window turns the flag on, "</script>" then off.
@@ -928,9 +1270,11 @@ private:
     std::size_t lookahead_ = kMinWindow + 9;
     std::vector<Row> rows_;
     std::array<bool, 256> firstBytes_{};
-    int onlyFirstByte_ = -1;
-    bool anyRow_ = false;
+    std::array<bool, 256> candidates_{};
+    int onlyCandidate_ = -1;
     bool scriptFlag_ = false;
+    bool styleFlag_ = false;
+    std::uint64_t metaScannedUntil_ = 0;
     bool scriptOpen_ = false;
     bool done_ = false;
 

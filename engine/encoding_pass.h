@@ -8,18 +8,22 @@
 // The encoding pass: pass 2 of ProtectHtmlFile, from the temporary file to the output.
 //
 // Reads the temporary file once, from its first byte. Copies the start of the page unchanged up
-// to and including the body tag (or the html tag with crHead), then walks the rest through a
-// look-ahead window of L bytes, L being the larger of 9 (room for "</script>") and the longest
-// start tag of the table (so at most 19). While the window shows a script, rows are not tested.
-// Otherwise the first matching row acts: "</body" (and "</html") closes the whole-page script and
-// writes the signature; "<a " captures a link and writes it as an unescape script when it holds
-// "mailto:" (every link with ctAllLinks); any other row is copied plain through its end tag.
-// With ctWholePage everything else is one unescape script, byte by byte.
+// to and including the body tag (or the html tag with crHead), passing over such tags in scripts
+// and comments, then walks the rest through a look-ahead window of L bytes, L being the larger of
+// 9 (room for "</script>") and the longest start tag of the table (so at most 19). While the
+// window shows a script, or lies inside a style sheet, rows are not tested. Otherwise the first
+// matching row acts: "</body" (and "</html") closes the whole-page script and writes the
+// signature; "<a " captures a link and writes it as an unescape script when it holds "mailto:"
+// (every link with ctAllLinks); any other row is copied plain through its end tag. With
+// ctWholePage everything else is one unescape script, byte by byte, except a meta element that
+// declares the character set: the browser must read it plain, so it is copied through its ">".
 //
-// State, for one pass only: the window, the script flag, whether the whole-page script is open,
-// and the link capture (the window, the start tag up to ">", and at most 10,240 bytes more), of
-// which at most kHeldCaptureLimit bytes are held in memory. Zero bytes count like any other byte,
-// in the window tests and in the capture.
+// State, for one pass only: the window, the script and style-sheet flags, whether the whole-page
+// script is open, how far meta elements have been read, and the link capture (the window, the
+// start tag up to ">", and at most 10,240 bytes more), of which at most kHeldCaptureLimit bytes
+// are held in memory. A meta element is read from the file in pieces of 4 KiB, whatever its
+// length, and each byte of the page is read so at most once. Zero bytes count like any other
+// byte, in the window tests and in the capture.
 namespace veil::engine {
 
 // The signature written before the closing body tag when ProtectionOptions::sign is on.

@@ -170,6 +170,25 @@ void ReadRange(int fd, const std::string& path, std::uint64_t offset, char* dst,
     }
 }
 
+std::size_t ReadAtMost(int fd, const std::string& path, std::uint64_t offset, char* dst,
+                       std::size_t n) {
+    std::size_t done = 0;
+    while (done < n) {
+        const ssize_t got = ::pread(fd, dst + done, n - done, static_cast<off_t>(offset + done));
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            Fail("Unable to read", path, errno);
+        }
+        if (got == 0) {
+            break;
+        }
+        done += static_cast<std::size_t>(got);
+    }
+    return done;
+}
+
 void ByteReader::Close() {
     if (fd_ >= 0) {
         const int fd = fd_;

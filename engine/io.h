@@ -121,6 +121,11 @@ private:
 // or when the file is shorter.
 void ReadRange(int fd, const std::string& path, std::uint64_t offset, char* dst, std::size_t n);
 
+// Reads up to n bytes from offset of the file open at fd into dst and returns how many it read:
+// fewer than n only at the end of the file. Raises (naming path) on a failure.
+std::size_t ReadAtMost(int fd, const std::string& path, std::uint64_t offset, char* dst,
+                       std::size_t n);
+
 // Writes bytes to an open file descriptor through a buffer. The writer owns the descriptor.
 class ByteWriter {
 public:

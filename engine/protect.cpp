@@ -341,8 +341,35 @@ TagPairTable DefaultTagPairTable() {
     return table;
 }
 
-void CopyThroughPattern(std::string_view pattern, ByteReader& input, ByteWriter& output,
-                        bool& insideScript) {
+namespace {
+
+bool StartsWithFolded(const unsigned char* at, std::string_view text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (FoldCase(at[i]) != FoldCase(static_cast<unsigned char>(text[i]))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The comment-aware look at a window that begins at `at` (at least five bytes).
+void TrackScriptsAndComments(const unsigned char* at, bool& insideScript, bool& insideComment) {
+    if (insideComment) {
+        if (StartsWithFolded(at, "-->")) {
+            insideComment = false;
+        }
+    } else if (StartsWithFolded(at, "<scri")) {
+        insideScript = true;
+    } else if (StartsWithFolded(at, "</scr")) {
+        insideScript = false;
+    } else if (!insideScript && StartsWithFolded(at, "<!--")) {
+        insideComment = true;
+    }
+}
+
+// insideComment is null for the plain copy, which knows scripts only.
+void CopyThrough(std::string_view pattern, ByteReader& input, ByteWriter& output,
+                 bool& insideScript, bool* insideComment) {
     const std::size_t n = pattern.size();
     if (n == 0) {
         return;
@@ -351,26 +378,20 @@ void CopyThroughPattern(std::string_view pattern, ByteReader& input, ByteWriter&
         throw std::invalid_argument("CopyThroughPattern: a pattern holds at most 19 bytes");
     }
     // Only a window that begins with the pattern's first byte can match, and only one that begins
-    // with "<" can change insideScript: the scan jumps from one such place to the next. A place s
-    // is tested once the n bytes from s are buffered, as the byte-by-byte copy tests it once it has
-    // read them.
+    // with "<" (or "-", for the end of a comment) can change the flags: the scan jumps from one
+    // such place to the next. A place s is tested once the n bytes from s are buffered, as the
+    // byte-by-byte copy tests it once it has read them.
     const auto first = static_cast<unsigned char>(pattern[0]);
     const unsigned char lower = FoldCase(first);
     const unsigned char upper =
         (lower >= 'a' && lower <= 'z') ? static_cast<unsigned char>(lower - ('a' - 'A')) : lower;
     const bool tracksScripts = n >= 5;
+    const bool tracksComments = tracksScripts && insideComment != nullptr;
     const auto isCandidate = [&](unsigned char byte) {
-        return byte == lower || byte == upper || (tracksScripts && byte == '<');
+        return byte == lower || byte == upper || (tracksScripts && byte == '<') ||
+               (tracksComments && byte == '-');
     };
-    const bool single = lower == upper && (!tracksScripts || lower == '<');
-    const auto startsWithFolded = [](const unsigned char* at, std::string_view text) {
-        for (std::size_t i = 0; i < text.size(); ++i) {
-            if (FoldCase(at[i]) != FoldCase(static_cast<unsigned char>(text[i]))) {
-                return false;
-            }
-        }
-        return true;
-    };
+    const bool single = lower == upper && (!tracksScripts || lower == '<') && !tracksComments;
 
     for (;;) {
         const std::size_t avail = input.Ensure(n);
@@ -400,14 +421,16 @@ void CopyThroughPattern(std::string_view pattern, ByteReader& input, ByteWriter&
                     break;
                 }
             }
-            if (tracksScripts && data[s] == '<') {
-                if (startsWithFolded(data + s, "<scri")) {
+            if (tracksComments) {
+                TrackScriptsAndComments(data + s, insideScript, *insideComment);
+            } else if (tracksScripts && data[s] == '<') {
+                if (StartsWithFolded(data + s, "<scri")) {
                     insideScript = true;
-                } else if (startsWithFolded(data + s, "</scr")) {
+                } else if (StartsWithFolded(data + s, "</scr")) {
                     insideScript = false;
                 }
             }
-            if (startsWithFolded(data + s, pattern)) {
+            if (StartsWithFolded(data + s, pattern)) {
                 output.Write(input.Peek(), s + n);
                 input.Skip(s + n);
                 return;
@@ -419,8 +442,8 @@ void CopyThroughPattern(std::string_view pattern, ByteReader& input, ByteWriter&
     }
 }
 
-void CopyThroughPatternReference(std::string_view pattern, ByteReader& input, ByteWriter& output,
-                                 bool& insideScript) {
+void CopyThroughReference(std::string_view pattern, ByteReader& input, ByteWriter& output,
+                          bool& insideScript, bool* insideComment) {
     const std::size_t n = pattern.size();
     if (n == 0) {
         return;
@@ -450,7 +473,9 @@ void CopyThroughPatternReference(std::string_view pattern, ByteReader& input, By
             continue;
         }
 
-        if (n >= 5) {
+        if (n >= 5 && insideComment != nullptr) {
+            TrackScriptsAndComments(window.data(), insideScript, *insideComment);
+        } else if (n >= 5) {
             const auto startsWith = [&window](std::string_view lower) {
                 for (std::size_t i = 0; i < lower.size(); ++i) {
                     if (FoldCase(window[i]) != static_cast<unsigned char>(lower[i])) {
@@ -477,6 +502,28 @@ void CopyThroughPatternReference(std::string_view pattern, ByteReader& input, By
             return;
         }
     }
+}
+
+}  // namespace
+
+void CopyThroughPattern(std::string_view pattern, ByteReader& input, ByteWriter& output,
+                        bool& insideScript) {
+    CopyThrough(pattern, input, output, insideScript, nullptr);
+}
+
+void CopyThroughPattern(std::string_view pattern, ByteReader& input, ByteWriter& output,
+                        bool& insideScript, bool& insideComment) {
+    CopyThrough(pattern, input, output, insideScript, &insideComment);
+}
+
+void CopyThroughPatternReference(std::string_view pattern, ByteReader& input, ByteWriter& output,
+                                 bool& insideScript) {
+    CopyThroughReference(pattern, input, output, insideScript, nullptr);
+}
+
+void CopyThroughPatternReference(std::string_view pattern, ByteReader& input, ByteWriter& output,
+                                 bool& insideScript, bool& insideComment) {
+    CopyThroughReference(pattern, input, output, insideScript, &insideComment);
 }
 
 void ProtectHtmlFile(const std::string& inputPath, const std::string& outputPath,

@@ -114,6 +114,9 @@ struct TransformState {
     // Set by CopyThroughPattern after "<scri", cleared after "</scr"; read around the search for
     // the body tag, so that a "<body" written by a script is passed over.
     bool insideScript = false;
+    // Kept only by the encoding pass's searches for the body and html tags: set after a "<!--"
+    // outside a script, cleared after "-->", so that a tag in a comment is passed over.
+    bool insideComment = false;
 };
 
 // Rows 0 and 1 as every caller fills them ("</body" / NoCloseTag, "<a " / ">"), the rest empty.
@@ -147,6 +150,17 @@ void CopyThroughPattern(std::string_view pattern, ByteReader& input, ByteWriter&
 // The same, byte by byte as the rules read; the reference transformer uses it.
 void CopyThroughPatternReference(std::string_view pattern, ByteReader& input, ByteWriter& output,
                                  bool& insideScript);
+
+// The copy that also knows comments, for the encoding pass's searches for the body and html tags
+// (a conditional comment for old browsers often holds a second body or html tag). With a pattern
+// of 5 or more bytes, each window is looked at as it begins: inside a comment only a "-->" counts,
+// which ends it; elsewhere "<scri" sets insideScript and "</scr" clears it as above, and outside a
+// script a "<!--" sets insideComment. So a script in a comment is no script, and a "<!--" in a
+// script string no comment.
+void CopyThroughPattern(std::string_view pattern, ByteReader& input, ByteWriter& output,
+                        bool& insideScript, bool& insideComment);
+void CopyThroughPatternReference(std::string_view pattern, ByteReader& input, ByteWriter& output,
+                                 bool& insideScript, bool& insideComment);
 
 // The ASCII letters A to Z folded onto a to z; every other byte unchanged.
 inline unsigned char FoldCase(unsigned char byte) {

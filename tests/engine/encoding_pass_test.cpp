@@ -326,3 +326,205 @@ TEST_F(EncodingPassTest, EmptyAndShortPages) {
 
 }  // namespace
 }  // namespace veil::engine
+
+namespace veil::engine {
+namespace {
+
+// The body and html tags in comments (conditional comments of old browsers) and in scripts are
+// passed over; the encoding starts after the page's own tag.
+TEST_F(EncodingPassTest, PositioningPassesOverTagsInCommentsAndScripts) {
+    const struct {
+        const char* name;
+        bool crHead;
+        std::string start;  // copied unchanged, through the tag the encoding starts after
+        std::string rest;
+    } cases[] = {
+        {"body in a conditional comment", false,
+         "<html><head></head><!--[if IE]><body class=ie><![endif]-->\r\n<body class=other>",
+         "text</body>"},
+        {"body revealed to other browsers", false,
+         "<head></head><!--[if IE]><body class=ie><![endif]--><!--[if !IE]><!--><body>",
+         "<!--<![endif]-->text</body>"},
+        {"an empty comment ends at once", false, "<!--><body>", "x"},
+        {"a script in a comment is none", false, "<!-- <script> --><body>", "x"},
+        {"a comment in a script string is none", false, "<script>var c = '<!--';</script><body>",
+         "x"},
+        {"html in the old browsers' boilerplate", true,
+         "<!DOCTYPE html>\r\n<!--[if lt IE 7]><html class=ie6><![endif]-->\r\n"
+         "<!--[if gt IE 8]><!--><html class=modern>",
+         "<!--<![endif]--><head><title>t</title></head><body>x</body>"},
+        {"html in a script string", true,
+         "<script>var page = \"<html><body></body></html>\";</script>\r\n<html lang=en>",
+         "<head></head><body>x</body>"},
+        {"html in the copyright comment", true, "\r\n<!--<html>-->\r\n<html>", "<body>x</body>"},
+    };
+    for (const auto& c : cases) {
+        ProtectionOptions options = Options(CryptType::ctWholePage);
+        options.crHead = c.crHead;
+        EscapeModel model(false);
+        EXPECT_EQ(Pass(c.start + c.rest, options), c.start + kOpen + model.Bytes(c.rest) + kClose)
+            << c.name;
+    }
+}
+
+// A comment that never ends, like a page without the tag, leaves nothing to encode.
+TEST_F(EncodingPassTest, PositioningInAnUnendedCommentFindsNoTag) {
+    for (const bool crHead : {false, true}) {
+        ProtectionOptions options = Options(CryptType::ctWholePage);
+        options.crHead = crHead;
+        for (const std::string page :
+             {"<!-- <html><body>x</body>", "<head></head><body>x</body>"}) {
+            if (!crHead && page[1] == 'h') {
+                continue;
+            }
+            EXPECT_EQ(Pass(page, options), page + kOpen + kClose) << page << " crHead " << crHead;
+        }
+    }
+}
+
+// Inside a style sheet no row is tested: its "<!--" is style text, encoded with the rest, and the
+// whole-page script is not closed inside it.
+TEST_F(EncodingPassTest, RowsRestInsideStyleSheets) {
+    ProtectionOptions options = Options(CryptType::ctWholePage, true);
+    options.tagPairs[2].Set("<!--", "-->");
+    const std::string style = "<style type=text/css>\r\n<!-- p { color: red } -->\r\n</style>";
+    const std::string comment = "<!-- the page's own -->";
+    const std::string page = "<body>" + style + "x" + comment + "y</body>\r\n";
+    {
+        EscapeModel model(false);
+        const std::string before = model.Bytes(style + "x");
+        const std::string after = model.Bytes("y");
+        EXPECT_EQ(Pass(page, options), "<body>" + kOpen + before + kClose + comment + kOpen +
+                                           after + kClose + kSignature + "</body>\r\n");
+    }
+    // The same in capitals, and with the end tag followed by a space.
+    const std::string shouting = "<STYLE>\r\n<!-- P { } -->\r\n</STYLE >";
+    {
+        EscapeModel model(false);
+        const std::string before = model.Bytes(shouting);
+        EXPECT_EQ(Pass("<body>" + shouting + comment + "</body>\r\n", options),
+                  "<body>" + kOpen + before + kClose + comment + kOpen + kClose + kSignature +
+                      "</body>\r\n");
+    }
+    // A link in a style sheet's text is not captured; one after it is.
+    const std::string link = "<a href='mailto:a@b.example'>a</a>";
+    const std::string linkInStyle = "<style>/* <a href='mailto:c@d'>c</a> */</style>";
+    EscapeModel model(false);
+    const std::string script = model.Script(link);
+    EXPECT_EQ(
+        Pass("<body>" + linkInStyle + link + " end of page", Options(CryptType::ctEmailLinks)),
+        "<body>" + linkInStyle + script + " end of page");
+}
+
+// A script may write "<style>", with its end tag as "<\/style>": that starts no style sheet, and
+// the links after it are still encoded. A tag named like a style sheet ("<styles") is none.
+TEST_F(EncodingPassTest, StyleSheetsWrittenByScriptsDoNotCount) {
+    const std::string link = "<a href='mailto:a@b.example'>a</a>";
+    for (const std::string before :
+         {"<script>document.write('<style>.x { }<\\/style>');</script>", "<styles>x</styles>"}) {
+        EscapeModel model(false);
+        const std::string script = model.Script(link);
+        EXPECT_EQ(Pass("<body>" + before + link + " end of page", Options(CryptType::ctAllLinks)),
+                  "<body>" + before + script + " end of page")
+            << before;
+    }
+}
+
+// A user row for style sheets acts as it always did: the window that begins one is not inside it.
+TEST_F(EncodingPassTest, UserStyleRowStillActs) {
+    ProtectionOptions options = Options(CryptType::ctWholePage);
+    options.tagPairs[2].Set("<style", "</style>");
+    const std::string style = "<style>p { }</style>";
+    EscapeModel model(false);
+    const std::string x = model.Bytes("x");
+    EXPECT_EQ(Pass("<body>" + style + "x", options),
+              "<body>" + kOpen + kClose + style + kOpen + x + kClose);
+}
+
+// With the whole page encoded, a meta element that declares the character set is copied plain
+// through its ">", however long it is, so the browser reads it before any script; other meta
+// elements are encoded like the rest.
+TEST_F(EncodingPassTest, CharsetDeclarationStaysPlain) {
+    const struct {
+        std::string meta;
+        bool plain;
+    } cases[] = {
+        {"<meta charset=\"utf-8\">", true},
+        {"<META CHARSET=UTF-8>", true},
+        {"<meta/charset='utf-8'>", true},
+        {"<meta http-equiv=\"Content-Type\" content=\"text/html; charset=iso-8859-1\">", true},
+        {"<meta content='text/html; CHARSET=windows-1251' HTTP-EQUIV=content-type>", true},
+        {"<meta name=\"description\" content=\"" + std::string(5000, 'd') + "\" charset=utf-8>",
+         true},
+        {"<meta name=\"description\" content=\"a charset guide\">", false},
+        {"<meta http-equiv=\"refresh\" content=\"5; charset=x\">", false},
+        {"<meta http-equiv=\"Content-Type\" content=\"text/html\">", false},
+        {"<meta name=charsets content=x>", false},
+        {"<metadata charset=utf-8>", false},
+        {"<meta>", false},
+    };
+    for (const auto& c : cases) {
+        ProtectionOptions options = Options(CryptType::ctWholePage);
+        options.crHead = true;
+        const std::string page = "<html><head>" + c.meta + "<title>T</title></head>";
+        EscapeModel model(false);
+        std::string expected;
+        if (c.plain) {
+            const std::string head = model.Bytes("<head>");
+            const std::string title = model.Bytes("<title>T</title></head>");
+            expected = "<html>" + kOpen + head + kClose + c.meta + kOpen + title + kClose;
+        } else {
+            expected = "<html>" + kOpen + model.Bytes(page.substr(6)) + kClose;
+        }
+        EXPECT_EQ(Pass(page, options), expected) << c.meta;
+        // The link types leave the head as it is anyway.
+        options.crType = CryptType::ctAllLinks;
+        EXPECT_EQ(Pass(page, options), page) << c.meta;
+    }
+}
+
+TEST_F(EncodingPassTest, CharsetDeclarationAtTheEdges) {
+    ProtectionOptions options = Options(CryptType::ctWholePage);
+    {
+        // Shorter than a 19-byte window: the window moves on past its ">".
+        options.tagPairs[2].Set("<div class=keep-me>", "</div>");
+        const std::string meta = "<meta charset=x>";
+        EscapeModel model(false);
+        const std::string rest = model.Bytes("<p>after</p>");
+        EXPECT_EQ(Pass("<body>" + meta + "<p>after</p>", options),
+                  "<body>" + kOpen + kClose + meta + kOpen + rest + kClose);
+        // Right at the end of the page, with fewer bytes than a window after it.
+        EscapeModel end(false);
+        const std::string tail = end.Bytes("abc");
+        EXPECT_EQ(Pass("<body>" + meta + "abc", options),
+                  "<body>" + kOpen + kClose + meta + kOpen + tail + kClose);
+    }
+    {
+        // Cut off by the end of the page: no element, so encoded.
+        const std::string page = "<body><meta charset=utf-8 and no end";
+        EscapeModel model(false);
+        EXPECT_EQ(Pass(page, Options(CryptType::ctWholePage)),
+                  "<body>" + kOpen + model.Bytes(page.substr(6)) + kClose);
+    }
+    {
+        // A "<meta" inside another meta element's attributes is no element of its own.
+        const std::string page = "<body><meta content='<meta charset=x>'>";
+        EscapeModel model(false);
+        EXPECT_EQ(Pass(page, Options(CryptType::ctWholePage)),
+                  "<body>" + kOpen + model.Bytes(page.substr(6)) + kClose);
+    }
+    {
+        // In a script a declaration is script text; so is one that a row left plain already.
+        const std::string script = "<script>w('<meta charset=x>')</script>";
+        EscapeModel model(false);
+        EXPECT_EQ(Pass("<body>" + script, Options(CryptType::ctWholePage)),
+                  "<body>" + kOpen + model.Bytes(script) + kClose);
+        ProtectionOptions row = Options(CryptType::ctWholePage);
+        row.tagPairs[2].Set("<meta", ">");
+        EXPECT_EQ(Pass("<body><meta charset=x>", row),
+                  "<body>" + kOpen + kClose + "<meta charset=x>" + kOpen + kClose);
+    }
+}
+
+}  // namespace
+}  // namespace veil::engine

@@ -92,6 +92,26 @@ const char* const kPieces[] = {
     ":",
     "Hello, garden club members. ",
     "text",
+    // Comments, style sheets and charset declarations.
+    "<!--",
+    "-->",
+    "<!-->",
+    "<!--[if IE]><body class=ie><![endif]-->",
+    "<!--[if gt IE 8]><!--><html class=x><!--<![endif]-->",
+    "<style>",
+    "<STYLE type=text/css>",
+    "</style>",
+    "</STYLE >",
+    "<styles>",
+    "document.write('<style>.x{}<\\/style>');",
+    "<meta charset=utf-8>",
+    "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=iso-8859-1\">",
+    "<meta name=description content='a charset guide'>",
+    "<meta ",
+    "<meta/charset='x'>",
+    "<meta charset=\"utf-8\" content=\"an element far longer than the look-ahead window\">",
+    "<metadata>",
+    "charset=",
 };
 
 std::string RandomBytes(Gen& gen, std::size_t n) {
@@ -150,6 +170,10 @@ const UserRow kUserRows[] = {
     {"<A ", ">"},
     {"</BODY", "</~N0>"},
     {"<p>", "</P>"},
+    {"<!--", "-->"},
+    {"<style", "</style>"},
+    {"<meta", ">"},
+    {"<h1", "</h1>"},
 };
 
 ProtectionOptions RandomOptions(Gen& gen) {
@@ -323,31 +347,40 @@ TEST_F(FastPassTest, CapturesLongerThanMemoryHoldsMatchTheReference) {
 // same end-of-input state as the byte-by-byte copy.
 TEST_F(FastPassTest, CopyThroughPatternMatchesTheReference) {
     const char* const patterns[] = {"<head", "<body", ">",     "<html",   "</~N0>", "</pre>",
-                                    "x",     "Xy",    "</scr", "<script", "</i>",   "a"};
+                                    "x",     "Xy",    "</scr", "<script", "</i>",   "a",
+                                    "<!--",  "-->",   "--><b", "-<!--"};
     int failures = 0;
     for (std::uint32_t seed = 1; seed <= 1500 && failures < 5; ++seed) {
         Gen gen(seed);
         const std::string input = RandomPage(gen);
         const std::string_view pattern = patterns[Pick(gen, std::size(patterns))];
         const bool before = Chance(gen, 50);
+        const bool comments = Chance(gen, 50);
+        const bool commentBefore = comments && Chance(gen, 30);
         const std::size_t buffer = RandomBufferSize(gen);
         Put(Path("in"), input);
         struct Result {
             std::string copied, rest;
-            bool flag = false, exhausted = false;
+            bool flag = false, comment = false, exhausted = false;
         } results[2];
         for (int fast = 0; fast < 2; ++fast) {
             ByteReader in(Path("in"), buffer);
             ByteWriter out(Path("out"), buffer);
             bool flag = before;
-            if (fast == 1) {
+            bool comment = commentBefore;
+            if (fast == 1 && comments) {
+                CopyThroughPattern(pattern, in, out, flag, comment);
+            } else if (fast == 1) {
                 CopyThroughPattern(pattern, in, out, flag);
+            } else if (comments) {
+                CopyThroughPatternReference(pattern, in, out, flag, comment);
             } else {
                 CopyThroughPatternReference(pattern, in, out, flag);
             }
             out.Close();
             results[fast].exhausted = in.Exhausted();
             results[fast].flag = flag;
+            results[fast].comment = comment;
             results[fast].copied = Get(Path("out"));
             for (int c; (c = in.Get()) >= 0;) {
                 results[fast].rest.push_back(static_cast<char>(c));
@@ -355,11 +388,12 @@ TEST_F(FastPassTest, CopyThroughPatternMatchesTheReference) {
         }
         const bool same =
             results[0].copied == results[1].copied && results[0].rest == results[1].rest &&
-            results[0].flag == results[1].flag && results[0].exhausted == results[1].exhausted;
+            results[0].flag == results[1].flag && results[0].comment == results[1].comment &&
+            results[0].exhausted == results[1].exhausted;
         if (!same) {
             ++failures;
-            ADD_FAILURE() << "seed " << seed << ", pattern " << pattern << ": copied at "
-                          << FirstDifference(results[0].copied, results[1].copied)
+            ADD_FAILURE() << "seed " << seed << ", pattern " << pattern << ", comments " << comments
+                          << ": copied at " << FirstDifference(results[0].copied, results[1].copied)
                           << " differs\n  input: " << Printable(input);
         }
     }

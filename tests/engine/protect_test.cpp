@@ -453,6 +453,173 @@ TEST_F(ProtectTest, ScriptsUnescapeToTheFirstPass) {
     }
 }
 
+// ---- pages that old browsers, style sheets and code pages shape ----
+
+// The page outside its scripts: what a reader of the source sees without running them.
+std::string PlainParts(const std::string& page) {
+    std::string plain;
+    std::size_t at = 0;
+    for (;;) {
+        const std::size_t open = page.find(kOpen, at);
+        if (open == std::string::npos) {
+            return plain + page.substr(at);
+        }
+        plain += page.substr(at, open - at);
+        const std::size_t close = page.find(kClose, open);
+        if (close == std::string::npos) {
+            return plain;
+        }
+        at = close + kClose.size();
+    }
+}
+
+// The tags to skip that the option presets write.
+TagPairTable PresetTagPairs() {
+    TagPairTable table = DefaultTagPairTable();
+    table[2].Set("<!--", "-->");
+    table[3].Set("<h1", "</h1>");
+    table[4].Set("<h2", "</h2>");
+    table[5].Set("<b>", "</b>");
+    table[6].Set("<strong>", "</strong>");
+    return table;
+}
+
+const std::string kConditionalHtml =
+    "<!DOCTYPE html>\r\n"
+    "<!--[if lt IE 7]><html class=\"ie6\" lang=\"en\"><![endif]-->\r\n"
+    "<!--[if gt IE 8]><!--><html class=\"modern\" lang=\"en\">";
+const std::string kConditionalBody =
+    "<!--<![endif]-->\r\n<head><title>Old browsers</title></head>\r\n"
+    "<!--[if IE]><body class=\"ie\"><![endif]-->\r\n"
+    "<!--[if !IE]><!--><body class=\"modern\">";
+const std::string kScriptHtml =
+    "<!DOCTYPE html>\r\n<script>var frame = \"<html><body>framed</body></html>\";</script>\r\n"
+    "<html lang=\"en\">";
+const std::string kStyledHead =
+    "<head><meta charset=\"utf-8\"><title>Styles</title>\r\n"
+    "<style type=\"text/css\"><!--\r\nbody { font-family: serif }\r\n--></style></head>\r\n<body>";
+const std::string kLinks =
+    "<p>Write to <a href=\"mailto:desk@site.example\">the desk</a> or see "
+    "<a href=\"more.html\">more</a>.</p>\r\n";
+
+struct Fixture {
+    const char* name;
+    std::string page;
+};
+
+const Fixture kFixtures[] = {
+    {"conditional comments", kConditionalHtml + kConditionalBody +
+                                 "<!--<![endif]-->\r\n<h1>Hello</h1>\r\n" + kLinks +
+                                 "</body>\r\n</html>\r\n"},
+    {"html in a script string",
+     kScriptHtml + "<head><title>T</title></head>\r\n<body>\r\n" + kLinks +
+         "<script>document.write(frame.length);</script>\r\n</body>\r\n</html>\r\n"},
+    {"no html tag", "<head><title>T</title></head>\r\n<body>\r\n" + kLinks + "</body>\r\n"},
+    {"comment in a style sheet", "<html lang=\"en\">" + kStyledHead +
+                                     "\r\n<style>\r\n<!-- p { color: red } -->\r\n</style>\r\n" +
+                                     "<!-- the page's own comment -->\r\n<h2>Styles</h2>\r\n" +
+                                     kLinks + "</body>\r\n</html>\r\n"},
+    {"style sheet written by a script",
+     "<html>" + kStyledHead +
+         "\r\n<script>document.write('<style>.w { color: green }<\\/style>');</script>\r\n" +
+         kLinks + "</body>\r\n</html>\r\n"},
+    {"charset declared in the head",
+     "<!DOCTYPE html>\r\n<html lang=\"en\">\r\n<head>\r\n"
+     "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">\r\n"
+     "<title>Caf\xc3\xa9</title>\r\n</head>\r\n<body>\r\n<p>Caf\xc3\xa9 \xe2\x80\x94 "
+     "it\xe2\x80\x99s "
+     "open.</p>\r\n" +
+         kLinks + "</body>\r\n</html>\r\n"},
+};
+
+// Each page, in every type, with and without the head, with and without the presets' tags to
+// skip: the browser's view of the scripts gives back what pass 1 wrote.
+TEST_F(ProtectTest, FixturePagesUnescapeToTheFirstPass) {
+    int round = 0;
+    for (const Fixture& f : kFixtures) {
+        for (CryptType type :
+             {CryptType::ctEmailLinks, CryptType::ctAllLinks, CryptType::ctWholePage}) {
+            for (const bool crHead : {false, true}) {
+                for (const bool presets : {false, true}) {
+                    SetClock([round] { return testing::kFixedClock + round; });
+                    ++round;
+                    ProtectionOptions options = Options(type);
+                    options.crHead = crHead;
+                    options.skip128 = true;
+                    if (presets) {
+                        options.tagPairs = PresetTagPairs();
+                    }
+                    const std::string got = Protect(f.page, options);
+                    EXPECT_EQ(DecodeScripts(got), kSignatureComment + f.page + "\r\n")
+                        << f.name << ", type " << int(type) << ", head " << crHead << ", presets "
+                        << presets;
+                    // Every script that the pass opens, it closes.
+                    std::size_t opens = 0;
+                    std::size_t closes = 0;
+                    for (std::size_t at = 0; (at = got.find(kOpen, at)) != std::string::npos;
+                         ++at) {
+                        ++opens;
+                    }
+                    for (std::size_t at = 0; (at = got.find(kClose, at)) != std::string::npos;
+                         ++at) {
+                        ++closes;
+                    }
+                    EXPECT_EQ(opens, closes) << f.name;
+                }
+            }
+        }
+    }
+}
+
+// Where the whole-page script begins, and what stays plain.
+TEST_F(ProtectTest, FixturePagesEncodeFromTheirOwnTags) {
+    ProtectionOptions page = Options(CryptType::ctWholePage);
+    ProtectionOptions head = page;
+    head.crHead = true;
+    {
+        // The body tag for old browsers lies in a comment; the encoding starts after the other.
+        const std::string got = Protect(kFixtures[0].page, page);
+        EXPECT_EQ(got.rfind(kSignatureComment + kConditionalHtml + kConditionalBody + kOpen, 0),
+                  0u);
+        // So does the html tag for old browsers.
+        const std::string withHead = Protect(kFixtures[0].page, head);
+        EXPECT_EQ(withHead.rfind(kSignatureComment + kConditionalHtml + kOpen, 0), 0u);
+    }
+    {
+        // The "<html>" of the script's string is not the page's.
+        const std::string got = Protect(kFixtures[1].page, head);
+        EXPECT_EQ(got.rfind(kSignatureComment + kScriptHtml + kOpen, 0), 0u);
+    }
+    // Without an html tag nothing is encoded with the head.
+    EXPECT_EQ(Protect(kFixtures[2].page, head),
+              kSignatureComment + kFixtures[2].page + kOpen + kClose + "\r\n");
+    {
+        // With "<!--" as a tag to skip, the comments in style sheets are encoded with them; the
+        // page's own comment stays plain.
+        ProtectionOptions presets = head;
+        presets.tagPairs = PresetTagPairs();
+        const std::string plain = PlainParts(Protect(kFixtures[3].page, presets));
+        EXPECT_EQ(plain.find("color"), std::string::npos) << plain;
+        EXPECT_EQ(plain.find("font-family"), std::string::npos) << plain;
+        EXPECT_NE(plain.find("<!-- the page's own comment -->"), std::string::npos) << plain;
+        EXPECT_NE(plain.find("<h2>Styles</h2>"), std::string::npos) << plain;
+    }
+    {
+        // A style sheet written by a script does not hide the links after it.
+        ProtectionOptions links = Options(CryptType::ctEmailLinks);
+        const std::string plain = PlainParts(Protect(kFixtures[4].page, links));
+        EXPECT_EQ(plain.find("mailto:"), std::string::npos) << plain;
+        EXPECT_NE(plain.find("more.html"), std::string::npos) << plain;
+    }
+    {
+        // The charset declaration stays plain where it stands, all else of the head is encoded.
+        const std::string plain = PlainParts(Protect(kFixtures[5].page, head));
+        EXPECT_EQ(plain, kSignatureComment + "<!DOCTYPE html>\r\n<html lang=\"en\">" +
+                             "<meta http-equiv=\"Content-Type\" content=\"text/html; "
+                             "charset=utf-8\"></body>\r\n</html>\r\n\r\n");
+    }
+}
+
 // ---- output in place of the input ----
 
 TEST_F(ProtectTest, OutputMayNameTheInput) {
@@ -671,6 +838,41 @@ TEST_F(CopyThroughPatternTest, Cases) {
         EXPECT_EQ(r.copied, c.copied) << c.input;
         EXPECT_EQ(r.copied + r.rest, c.input) << c.input;
         EXPECT_EQ(r.insideScript, c.after) << c.input;
+    }
+}
+
+// The copy that knows comments: a tag in a comment ends the copy as any other, and the flags
+// tell the caller to look further.
+TEST_F(CopyThroughPatternTest, CommentsAndScripts) {
+    const struct {
+        std::string input;
+        bool scriptBefore, commentBefore;
+        std::string copied;
+        bool script, comment;
+    } cases[] = {
+        {"<!--[if IE]><body class=ie>", false, false, "<!--[if IE]><body", false, true},
+        {"<![endif]--><body>", false, true, "<![endif]--><body", false, false},
+        {"<!--[if !IE]><!--><body>", false, false, "<!--[if !IE]><!--><body", false, false},
+        {"<!--><body>", false, false, "<!--><body", false, false},
+        {"<!-- <script> --><body>", false, false, "<!-- <script> --><body", false, false},
+        {"<!-- </script> <body>", true, false, "<!-- </script> <body", false, false},
+        {"x = '<!--'; <body>", true, false, "x = '<!--'; <body", true, false},
+        {"<script>a<!--b--></script><body>", false, false, "<script>a<!--b--></script><body", false,
+         false},
+        {"<!-- no end <body", false, false, "<!-- no end <body", false, true},
+        {"a->b--<body", false, true, "a->b--<body", false, true},
+    };
+    for (const auto& c : cases) {
+        Put(Path("in"), c.input);
+        ByteReader in(Path("in"), 3);
+        ByteWriter out(Path("out"), 2);
+        bool script = c.scriptBefore;
+        bool comment = c.commentBefore;
+        CopyThroughPattern("<body", in, out, script, comment);
+        out.Close();
+        EXPECT_EQ(Get(Path("out")), c.copied) << c.input;
+        EXPECT_EQ(script, c.script) << c.input;
+        EXPECT_EQ(comment, c.comment) << c.input;
     }
 }
 
