@@ -103,6 +103,10 @@ export function fileUrl(file) {
 // Opens a file in a new tab and returns what it shows: title, visible text, the href attribute of
 // every anchor in document order, and the texts of any dialogs (dismissed as they come).
 export async function showPage(browser, file, { settleMs = 50 } = {}) {
+  return showAfter(browser, (page) => page.goto(fileUrl(file), { waitUntil: 'load' }), settleMs);
+}
+
+async function showAfter(browser, open, settleMs) {
   const page = await browser.context.newPage();
   const dialogs = [];
   page.on('dialog', (d) => {
@@ -110,9 +114,37 @@ export async function showPage(browser, file, { settleMs = 50 } = {}) {
     d.dismiss().catch(() => {});
   });
   try {
-    await page.goto(fileUrl(file), { waitUntil: 'load' });
+    await open(page);
     if (settleMs) await page.waitForTimeout(settleMs);
     return { ...(await readShown(page)), dialogs };
+  } finally {
+    await page.close();
+  }
+}
+
+// The same for the file as a web server without a code page in its header would serve it: over
+// HTTP, unlike from disk, the browser never takes UTF-8 from a guess, so a page whose declaration
+// it cannot read comes out in the locale's code page. The address never reaches the network.
+export const kServedOrigin = 'http://pages.veilmark.test';
+export async function showServedPage(browser, file, { settleMs = 50 } = {}) {
+  return showAfter(browser, async (page) => {
+    await page.route(`${kServedOrigin}/**`, (route) => route.fulfill({
+      status: 200,
+      headers: { 'content-type': 'text/html' },
+      body: fs.readFileSync(file),
+    }));
+    await page.goto(`${kServedOrigin}/${path.basename(file)}`, { waitUntil: 'load' });
+  }, settleMs);
+}
+
+// A picture of the whole page as the browser draws it from disk, for pages whose look (their
+// style sheets) is at stake and not only their text.
+export async function screenshotPage(browser, file, { settleMs = 50 } = {}) {
+  const page = await browser.context.newPage();
+  try {
+    await page.goto(fileUrl(file), { waitUntil: 'load' });
+    if (settleMs) await page.waitForTimeout(settleMs);
+    return await page.screenshot({ fullPage: true });
   } finally {
     await page.close();
   }

@@ -7,8 +7,8 @@ import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import {
-  kClock, kMakerWebAddress, kSignatureText, launchBrowser, pagesDir, showPage, tempDir, tool,
-  utf8BytesAsLatin1, windows1252ToCodes,
+  kClock, kMakerWebAddress, kSignatureText, launchBrowser, pagesDir, screenshotPage, showPage,
+  showServedPage, tempDir, tool, utf8BytesAsLatin1, windows1252ToCodes,
 } from './lib.mjs';
 
 const TYPES = [
@@ -21,6 +21,9 @@ const TYPES = [
 // Headings and blocks kept plain; the long start tag widens the look-ahead window to 17 bytes.
 const SKIP_ROWS = [['<h1', '</h1>'], ['<h2', '</h2>'], ['<pre', '</pre>'], ['<div class=keepme', '</div>']];
 const SKIP_ARGS = SKIP_ROWS.flatMap(([open, close]) => ['--skip', open, close]);
+// The tags to skip that the option presets write, comments among them.
+const PRESET_ROWS = [['<!--', '-->'], ['<h1', '</h1>'], ['<h2', '</h2>'], ['<b>', '</b>'], ['<strong>', '</strong>']];
+const PRESET_ARGS = PRESET_ROWS.flatMap(([open, close]) => ['--skip', open, close]);
 
 // Every addition that leaves the visible page alone, in two sets so that both forms of the
 // right-button and status-bar scripts are shown. The signature link adds a link and its text on
@@ -38,6 +41,7 @@ const ADDITIONS = [
 const VARIANTS = [
   { name: 'plain', args: () => [] },
   { name: 'tags to skip', args: () => SKIP_ARGS, rows: SKIP_ROWS },
+  { name: 'tags to skip of the presets', args: () => PRESET_ARGS, rows: PRESET_ROWS },
   { name: 'additions', args: (typeIndex) => ADDITIONS[typeIndex % 2], sign: true },
 ];
 
@@ -51,11 +55,21 @@ const PAGES = [
   { file: 'skip.html', skip128: [false] },
   { file: 'nobodyclose.html', skip128: [false] },
   { file: 'utf8.html', skip128: [true] },
-  // With the head encoded, the page's code-page declaration lies inside the script, where the
-  // browser never reads it: it guesses the code page instead (windows-1251 for this page). The
-  // declaration stays readable when "<meta" is a tag to skip, so that row is added whenever the
-  // head is encoded; without it, see the to-do check further down.
+  // With the head encoded, "<meta" as a tag to skip keeps the code-page declaration readable as
+  // well; without that row, see the checks of declared code pages further down.
   { file: 'latin1.html', skip128: [true, false], headRows: [['<meta', '>']] },
+  // Body and html tags for old browsers in conditional comments, before the page's own.
+  { file: 'conditional.html', skip128: [false] },
+  // A script before the html tag holds "<html>" in a string; its text must not show.
+  { file: 'script-html.html', skip128: [false] },
+  // No html tag: with the head encoded nothing is.
+  { file: 'nohtml.html', skip128: [false] },
+  // Comments in style sheets, in the head and in the body; see also the pictures further down.
+  { file: 'style-comment.html', skip128: [false] },
+  // A script writes a style sheet, its end tag as "<\/style>", before the links.
+  { file: 'script-style.html', skip128: [false] },
+  // A UTF-8 page with few letters outside ASCII, declared in its head.
+  { file: 'utf8-charset.html', skip128: [true] },
 ];
 
 // The signature goes before the closing body tag only where the encoding pass can see that tag:
@@ -166,18 +180,64 @@ for (const page of PAGES) {
   });
 }
 
-describe('an ISO-8859-1 page with its head encoded', () => {
-  // A fault of head encryption: the meta tag that names the code page is written by the script, too
-  // late for the browser, which then reads the page's own bytes 128 to 255 in a code page it guesses.
-  test('keeps its code page without "<meta" as a tag to skip',
-    { todo: 'the code-page declaration is encoded with the head; the browser guesses another code page' },
-    async () => {
-      const out = protect('latin1.html', ['--type', 'page', '--crhead', '--skip128'], `h${counter++}`);
-      const orig = await original('latin1.html');
-      const shown = await showPage(browser, out);
-      assert.equal(shown.charset, orig.charset);
-      assert.equal(shown.text, orig.text);
+describe('code pages declared in the head, with the head encoded', () => {
+  // The meta element that names the code page stays plain where it stands, so the browser reads it
+  // before the script runs instead of guessing (windows-1251 for the ISO-8859-1 page from disk).
+  // Served over HTTP, a UTF-8 page is never guessed as such, so each is shown both ways.
+  const cases = [
+    { file: 'latin1.html', args: [] },
+    { file: 'latin1.html', args: PRESET_ARGS },
+    { file: 'utf8.html', args: [] },
+    { file: 'utf8-charset.html', args: [] },
+    { file: 'utf8-charset.html', args: ['--sign', '--nocache', '--expires', '--norobots', '--revisit',
+      '--imagetoolbar', '--emptylines', 'lines', '--copyright', 'A copyright text to push the head down'] },
+  ];
+  for (const [index, { file, args }] of cases.entries()) {
+    for (const [way, show] of [['from disk', showPage], ['served', showServedPage]]) {
+      test(`${file} ${way}${args.length ? ` (options ${index})` : ''}`, async () => {
+        const out = protect(file, ['--type', 'page', '--crhead', '--skip128', ...args], `h${counter++}`);
+        const src = path.join(work, 'src', file);
+        const orig = await show(browser, src);
+        const shown = withoutSignature(await show(browser, out), { hrefs: [kMakerWebAddress] },
+          args.includes('--sign'));
+        assert.equal(shown.charset, orig.charset);
+        assert.equal(shown.title, orig.title);
+        assert.equal(shown.text.trimEnd(), orig.text.trimEnd());
+      });
+    }
+  }
+});
+
+describe('style sheets look as in the original', () => {
+  // The text alone would not show a style sheet that the browser lost; the pictures do.
+  const cases = [
+    ['style-comment.html', []],
+    ['style-comment.html', PRESET_ARGS],
+    ['script-style.html', PRESET_ARGS],
+    ['conditional.html', PRESET_ARGS],
+  ];
+  for (const [file, rows] of cases) {
+    for (const type of TYPES) {
+      test(`${file}, ${type.name}${rows.length ? ', tags to skip of the presets' : ''}`, async () => {
+        const out = protect(file, [...type.args, ...rows], `s${counter++}`);
+        const expected = await screenshotPage(browser, path.join(work, 'src', file));
+        const got = await screenshotPage(browser, out);
+        assert.ok(got.equals(expected), 'the protected page is drawn otherwise than the original');
+      });
+    }
+  }
+});
+
+describe('links after a style sheet that a script writes', () => {
+  // The script's "<style>" starts no style sheet, so the links after it are still encoded.
+  for (const type of TYPES.filter((t) => !t.args.includes('page'))) {
+    test(type.name, () => {
+      const out = protect('script-style.html', type.args, `l${counter++}`);
+      const source = fs.readFileSync(out, 'latin1');
+      assert.ok(!source.includes('mailto:'), 'an e-mail link stands plain in the protected page');
+      assert.equal(source.includes('more.html'), type.args.includes('email'));
     });
+  }
 });
 
 describe('a UTF-8 page with skip128 off', () => {
