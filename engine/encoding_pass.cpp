@@ -664,7 +664,9 @@ inline std::size_t FindByte(const char* d, std::size_t from, std::size_t end, ch
 // position x can only do something other than a plain step when
 //   - the script flag can change: the window holds a whole "<script" or "</script>"; for such an
 //     occurrence at t that is the cycles t + 7 - L to t (t + 9 - L to t), or
-//   - the flag is off and the window's first byte is the first byte of a row's start tag.
+//   - the flag is off and the window's first byte is the first byte of a row's start tag, or a
+//     "<", which may begin or end a style sheet or a charset declaration (inside a style sheet
+//     only a "<" counts).
 // Every other cycle writes one byte and moves on, so the stretches between such places are written
 // in one piece (escaped in one run with ctWholePage).
 class FastPass {
