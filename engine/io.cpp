@@ -1,12 +1,17 @@
 #include "engine/io.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
+#include <set>
 
 #include "engine/error.h"
 
@@ -15,9 +20,16 @@ namespace veil::engine {
 namespace {
 
 std::optional<std::uint64_t> g_writeBudget;
+bool g_namedFilesOnly = false;
+
+constexpr const char* kNotRegular = "it is not a regular file";
+
+[[noreturn]] void FailWith(const char* what, const std::string& path, const char* reason) {
+    throw EngineError(std::string(what) + " " + VisibleName(path) + ": " + reason);
+}
 
 [[noreturn]] void Fail(const char* what, const std::string& path, int err) {
-    throw EngineError(std::string(what) + " " + path + ": " + std::strerror(err));
+    FailWith(what, path, std::strerror(err));
 }
 
 // Writes all n bytes or raises.
@@ -51,27 +63,218 @@ mode_t CurrentUmask() {
     return mask;
 }
 
+// ---- files with no name, and hidden ones where there are none ----
+
+// The hidden names of new files beside their targets: the prefix and six letters or digits.
+constexpr std::string_view kHiddenPrefix = ".~veil-";
+constexpr std::size_t kHiddenSuffix = 6;
+
+bool IsHiddenName(std::string_view name) {
+    if (name.size() != kHiddenPrefix.size() + kHiddenSuffix ||
+        name.substr(0, kHiddenPrefix.size()) != kHiddenPrefix) {
+        return false;
+    }
+    return std::all_of(
+        name.begin() + static_cast<std::ptrdiff_t>(kHiddenPrefix.size()), name.end(), [](char c) {
+            return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+        });
+}
+
+std::string RandomSuffix() {
+    static constexpr std::string_view kLetters =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    unsigned char random[kHiddenSuffix] = {};
+    // The page's own generator must not be drawn from: its draws are part of the page.
+    if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
+        const auto mix = static_cast<std::uint64_t>(::getpid()) * 0x9E3779B97F4A7C15u ^
+                         reinterpret_cast<std::uintptr_t>(&random);
+        for (std::size_t i = 0; i < kHiddenSuffix; ++i) {
+            random[i] = static_cast<unsigned char>(mix >> (8 * i));
+        }
+    }
+    std::string suffix;
+    for (const unsigned char r : random) {
+        suffix.push_back(kLetters[r % kLetters.size()]);
+    }
+    return suffix;
+}
+
+// Errors of an O_TMPFILE open that mean the file system (or the kernel) has no unnamed files.
+bool NoUnnamedFiles(int err) {
+    return err == EOPNOTSUPP || err == EISDIR || err == EINVAL;
+}
+
+// An unnamed file is linked into place through /proc, which an ordinary user may do.
+bool CanLinkUnnamedFiles() {
+    static const bool procFds = ::access("/proc/self/fd", X_OK) == 0;
+    return procFds;
+}
+
+bool SameFile(int fd, const std::string& path) {
+    struct stat held {};
+    struct stat named {};
+    return ::fstat(fd, &held) == 0 && ::lstat(path.c_str(), &named) == 0 &&
+           held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+}
+
+// Removes the hidden files in folder that no run holds locked: what killed runs left. A run holds
+// its file locked from before it could be mistaken for a leftover (see CreateHiddenFile). Each
+// folder is swept once per process, so that a site of many pages in one folder is not read again
+// for every page.
+void RemoveLeftovers(const std::string& folder) {
+    static std::mutex mutex;
+    static std::set<std::string> swept;
+    {
+        std::lock_guard lock(mutex);
+        if (!swept.insert(folder).second) {
+            return;
+        }
+    }
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr) {
+        return;
+    }
+    while (const dirent* entry = ::readdir(dir)) {
+        if (!IsHiddenName(entry->d_name)) {
+            continue;
+        }
+        const std::string path = folder + entry->d_name;
+        const int fd =
+            ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0) {
+            continue;
+        }
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+            SameFile(fd, path)) {
+            ::unlink(path.c_str());
+        }
+        ::close(fd);
+    }
+    ::closedir(dir);
+}
+
+// A new file of a unique hidden name in folder (which ends with "/"), locked; its name in `name`.
+int CreateHiddenFile(const std::string& folder, const std::string& label, std::string& name) {
+    RemoveLeftovers(folder);
+    for (;;) {
+        std::string pattern = folder + std::string(kHiddenPrefix) + std::string(kHiddenSuffix, 'X');
+        const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+        if (fd < 0) {
+            Fail("Unable to create", label, errno);
+        }
+        // A sweep of another run may have taken the file for a leftover before the lock; then the
+        // name is gone and another is made. Where there are no locks, no sweep removes anything.
+        if (::flock(fd, LOCK_EX) != 0 || SameFile(fd, pattern)) {
+            name = std::move(pattern);
+            return fd;
+        }
+        ::close(fd);
+    }
+}
+
+std::string FolderOrCurrent(const std::string& folder) {
+    return folder.empty() ? std::string("./") : folder;
+}
+
 }  // namespace
 
 void InjectWriteFailureAfter(std::optional<std::uint64_t> bytes) {
     g_writeBudget = bytes;
 }
 
+void UseNamedFilesOnly(bool named) {
+    g_namedFilesOnly = named;
+}
+
+std::string VisibleName(std::string_view path) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string shown;
+    shown.reserve(path.size());
+    const auto escape = [&shown](unsigned char c) {
+        shown += "\\x";
+        shown.push_back(kHex[c >> 4]);
+        shown.push_back(kHex[c & 15]);
+    };
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        const auto c = static_cast<unsigned char>(path[i]);
+        if (c == '\n') {
+            shown += "\\n";
+        } else if (c == '\r') {
+            shown += "\\r";
+        } else if (c == '\t') {
+            shown += "\\t";
+        } else if (c < 0x20 || c == 0x7F) {
+            escape(c);
+        } else if (c == 0xC2 && i + 1 < path.size() &&
+                   (static_cast<unsigned char>(path[i + 1]) & 0xE0) == 0x80) {
+            // A C1 control (U+0080 to U+009F) in UTF-8, which a terminal may obey as ESC [ and so
+            // on.
+            escape(c);
+            escape(static_cast<unsigned char>(path[++i]));
+        } else {
+            shown.push_back(static_cast<char>(c));
+        }
+    }
+    return shown;
+}
+
+int CreateUnnamedFile(const std::string& folder, const std::string& label) {
+    const std::string dir = FolderOrCurrent(folder);
+    if (!g_namedFilesOnly) {
+        const int fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            return fd;
+        }
+        if (!NoUnnamedFiles(errno)) {
+            Fail("Unable to create", label, errno);
+        }
+    }
+    std::string name;
+    const int fd = CreateHiddenFile(dir, label, name);
+    ::unlink(name.c_str());
+    return fd;
+}
+
+// ---- buffers ----
+
+void BufferBytes::resize(std::size_t size) {
+    auto bytes = std::make_unique_for_overwrite<char[]>(size);
+    std::memcpy(bytes.get(), bytes_.get(), std::min(size, size_));
+    bytes_ = std::move(bytes);
+    size_ = size;
+}
+
 // ---- ByteReader ----
 
 ByteReader::ByteReader(const std::string& path, std::size_t bufferSize)
     : path_(path), buffer_(bufferSize == 0 ? 1 : bufferSize), chunk_(buffer_.size()) {
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without O_NONBLOCK the open of a pipe would wait for a writer. A regular file reads the same
+    // with it (ReadMore clears it should a file system say otherwise).
+    fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd_ < 0) {
         Fail("Unable to open", path, errno);
     }
     struct stat st {};
-    if (::fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode)) {
+    const int err = ::fstat(fd_, &st) != 0 ? errno : 0;
+    if (err != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd_);
         fd_ = -1;
-        Fail("Unable to open", path, EISDIR);
+        if (err != 0) {
+            Fail("Unable to open", path, err);
+        }
+        if (S_ISDIR(st.st_mode)) {
+            Fail("Unable to open", path, EISDIR);
+        }
+        FailWith("Unable to open", path, kNotRegular);
     }
 }
+
+ByteReader::ByteReader(int fd, std::string path, std::size_t bufferSize)
+    : path_(std::move(path)),
+      fd_(fd),
+      buffer_(bufferSize == 0 ? 1 : bufferSize),
+      chunk_(buffer_.size()) {}
 
 ByteReader::~ByteReader() {
     if (fd_ >= 0) {
@@ -88,6 +291,10 @@ bool ByteReader::ReadMore() {
         const ssize_t got = ::read(fd_, buffer_.data() + end_, room);
         if (got < 0) {
             if (errno == EINTR) {
+                continue;
+            }
+            if (errno == EAGAIN &&
+                ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK) == 0) {
                 continue;
             }
             Fail("Unable to read", path_, errno);
@@ -246,6 +453,13 @@ void ByteWriter::Flush() {
     }
 }
 
+int ByteWriter::Release() {
+    Flush();
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+}
+
 void ByteWriter::Close() {
     if (fd_ < 0) {
         return;
@@ -261,41 +475,65 @@ void ByteWriter::Close() {
 // ---- ReplacingFile ----
 
 ReplacingFile::ReplacingFile(std::string target, std::size_t bufferSize)
-    : target_(std::move(target)) {
-    std::string pattern = FolderOf(target_) + ".~veil-XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    const int fd = ::mkstemp(name.data());
-    if (fd < 0) {
-        Fail("Unable to create", target_, errno);
+    : target_(std::move(target)), folder_(FolderOrCurrent(FolderOf(target_))) {
+    struct stat st {};
+    if (::stat(target_.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) {
+            Fail("Unable to create", target_, EISDIR);
+        }
+        if (!S_ISREG(st.st_mode)) {
+            FailWith("Unable to create", target_, kNotRegular);
+        }
+        // Renaming over the file would need only the folder's permission; the file's own counts.
+        if (::faccessat(AT_FDCWD, target_.c_str(), W_OK, AT_EACCESS) != 0) {
+            Fail("Unable to write to", target_, errno);
+        }
+        permissions_ = st.st_mode & 07777;
+    } else {
+        permissions_ = 0666 & ~CurrentUmask();
     }
-    fresh_ = name.data();
-    ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+    int fd = -1;
+    if (!g_namedFilesOnly && CanLinkUnnamedFiles()) {
+        fd = ::open(folder_.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+        if (fd < 0 && !NoUnnamedFiles(errno)) {
+            Fail("Unable to create", target_, errno);
+        }
+    }
+    if (fd < 0) {
+        fd = CreateHiddenFile(folder_, target_, fresh_);
+    }
     writer_.emplace(fd, target_, bufferSize);
 }
 
 ReplacingFile::~ReplacingFile() {
     if (!committed_) {
         writer_.reset();
-        ::unlink(fresh_.c_str());
+        if (!fresh_.empty()) {
+            ::unlink(fresh_.c_str());
+        }
     }
 }
 
 void ReplacingFile::Commit() {
-    // The replacement keeps the permission bits of the file it replaces; a new file gets the
-    // usual ones rather than mkstemp's private 0600.
-    struct stat st {};
-    mode_t mode = 0;
-    if (::stat(target_.c_str(), &st) == 0) {
-        if (S_ISDIR(st.st_mode)) {
-            Fail("Unable to create", target_, EISDIR);
-        }
-        mode = st.st_mode & 07777;
-    } else {
-        mode = 0666 & ~CurrentUmask();
-    }
-    if (::fchmod(writer_->Descriptor(), mode) != 0) {
+    const int fd = writer_->Descriptor();
+    if (::fchmod(fd, static_cast<mode_t>(permissions_)) != 0) {
         Fail("Unable to write to", target_, errno);
+    }
+    writer_->Flush();
+    if (fresh_.empty()) {
+        // Locked before it has a name, so that no sweep takes it for a leftover (CreateHiddenFile).
+        ::flock(fd, LOCK_EX);
+        const std::string self = "/proc/self/fd/" + std::to_string(fd);
+        for (int attempt = 0;; ++attempt) {
+            std::string name = folder_ + std::string(kHiddenPrefix) + RandomSuffix();
+            if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+                fresh_ = std::move(name);
+                break;
+            }
+            if (errno != EEXIST || attempt == 100) {
+                Fail("Unable to create", target_, errno);
+            }
+        }
     }
     writer_->Close();
     if (::rename(fresh_.c_str(), target_.c_str()) != 0) {
@@ -306,10 +544,6 @@ void ReplacingFile::Commit() {
 
 // ---- helpers ----
 
-RemoveOnExit::~RemoveOnExit() {
-    ::unlink(path_.c_str());
-}
-
 std::string FolderOf(const std::string& path) {
     const auto slash = path.rfind('/');
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
@@ -319,7 +553,7 @@ std::string ReadWholeFile(const std::string& path) {
     ByteReader in(path);
     std::string content;
     struct stat st {};
-    if (::stat(path.c_str(), &st) == 0 && st.st_size > 0) {
+    if (::fstat(in.Descriptor(), &st) == 0 && st.st_size > 0) {
         content.reserve(static_cast<std::size_t>(st.st_size));  // one allocation, not a doubling
     }
     char chunk[64 * 1024];

@@ -3,12 +3,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
-#include <vector>
 
 // Buffered, checked byte streams over files.
 //
@@ -20,27 +18,23 @@ namespace veil::engine {
 
 inline constexpr std::size_t kDefaultBufferSize = 64 * 1024;
 
-// A buffer's storage: grown without filling the new bytes with zeros, since every byte is written
-// before it is read (a site of many small pages would otherwise clear four buffers per page).
-template <typename T>
-struct UninitializedAllocator : std::allocator<T> {
-    template <typename U>
-    struct rebind {
-        using other = UninitializedAllocator<U>;
-    };
-    UninitializedAllocator() = default;
-    template <typename U>
-    UninitializedAllocator(const UninitializedAllocator<U>&) noexcept {}
-    template <typename U>
-    void construct(U* p) noexcept {
-        ::new (static_cast<void*>(p)) U;
-    }
-    template <typename U, typename... Args>
-    void construct(U* p, Args&&... args) {
-        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
-    }
+// A buffer's storage: allocated without filling its bytes, since every byte is written before it
+// is read (a site of many small pages would otherwise clear four buffers per page, and an
+// instrumented build would check each byte as it is cleared). Growing keeps the bytes held.
+class BufferBytes {
+public:
+    explicit BufferBytes(std::size_t size)
+        : bytes_(std::make_unique_for_overwrite<char[]>(size)), size_(size) {}
+    char* data() { return bytes_.get(); }
+    const char* data() const { return bytes_.get(); }
+    std::size_t size() const { return size_; }
+    char& operator[](std::size_t i) { return bytes_[i]; }
+    void resize(std::size_t size);
+
+private:
+    std::unique_ptr<char[]> bytes_;
+    std::size_t size_;
 };
-using BufferBytes = std::vector<char, UninitializedAllocator<char>>;
 
 // Reads a file byte by byte through a buffer.
 //
@@ -50,7 +44,11 @@ using BufferBytes = std::vector<char, UninitializedAllocator<char>>;
 // buffer has, so tiny buffers still cut the file at every place.
 class ByteReader {
 public:
+    // Opens the file at path. Only a regular file (or a link to one) is read: a pipe, a device or
+    // a folder is refused without waiting on it, as it could block the open or never end.
     explicit ByteReader(const std::string& path, std::size_t bufferSize = kDefaultBufferSize);
+    // Reads the open descriptor fd from its current offset, and owns it; path names it in messages.
+    ByteReader(int fd, std::string path, std::size_t bufferSize = kDefaultBufferSize);
     ~ByteReader();
     ByteReader(const ByteReader&) = delete;
     ByteReader& operator=(const ByteReader&) = delete;
@@ -158,6 +156,8 @@ public:
     void Flush();
     // Flushes and closes; a failure of either raises. Calling it twice is harmless.
     void Close();
+    // Flushes and hands the descriptor, still open, to the caller; the writer is then closed.
+    int Release();
     const std::string& Path() const { return path_; }
     int Descriptor() const { return fd_; }
 
@@ -172,10 +172,17 @@ private:
 
 // A file that takes the place of `target` only when it is complete.
 //
-// The new bytes go to a fresh file beside the target; Commit() closes it and renames it over the
-// target, giving it the target's permission bits (or the usual ones of a new file). When the object
-// dies without Commit(), after an error for instance, the fresh file is removed and the target is
-// untouched. The target may be the file being read: it is replaced only at Commit().
+// Before anything is written, a target that exists must be a regular file that the user may write:
+// a file the user may not write is refused ("Unable to write to"), whatever its folder allows, and
+// so is a folder, a pipe or a device. The new bytes go to a file with no name in the target's
+// folder (O_TMPFILE); Commit() gives it the target's permission bits (or the usual ones of a new
+// file), links it under a unique hidden name and renames that over the target. So no other
+// program sees a half-written page, and a process that is killed leaves nothing behind. Where the
+// file system has no unnamed files, the new file has a unique hidden name from the start, held
+// locked while it is written; hidden files of that pattern that no one holds locked are leftovers
+// of runs that were killed, and the first ReplacingFile of a process in a folder removes them.
+// When the object dies without Commit(), after an error for instance, the new file is gone and the
+// target is untouched. The target may be the file being read: it is replaced only at Commit().
 class ReplacingFile {
 public:
     explicit ReplacingFile(std::string target, std::size_t bufferSize = kDefaultBufferSize);
@@ -188,22 +195,24 @@ public:
 
 private:
     std::string target_;
+    std::string folder_;
+    // The hidden name of the new file, once it has one (from the start where no unnamed file
+    // could be made, else from the link in Commit until the rename).
     std::string fresh_;
+    unsigned permissions_ = 0;
     std::optional<ByteWriter> writer_;
     bool committed_ = false;
 };
 
-// Removes a file when it goes out of scope (the temporary file of a transformation).
-class RemoveOnExit {
-public:
-    explicit RemoveOnExit(std::string path) : path_(std::move(path)) {}
-    ~RemoveOnExit();
-    RemoveOnExit(const RemoveOnExit&) = delete;
-    RemoveOnExit& operator=(const RemoveOnExit&) = delete;
+// A file with no name in `folder` (empty: the current folder), open for reading and writing, for
+// bytes that only this process reads back: no other program can open it, and it vanishes with its
+// descriptor however the process ends. Where the file system has no unnamed files, a unique
+// hidden name is made and removed at once. `label` names the file in messages.
+int CreateUnnamedFile(const std::string& folder, const std::string& label);
 
-private:
-    std::string path_;
-};
+// A path as it may stand in a message: control characters (and C1 controls written in UTF-8) shown
+// as \n, \r, \t or \xHH, so that a name cannot start a new line or send the terminal a sequence.
+std::string VisibleName(std::string_view path);
 
 // The folder part of a path: up to and including its last "/", empty when there is none.
 std::string FolderOf(const std::string& path);
@@ -214,5 +223,8 @@ std::string ReadWholeFile(const std::string& path);
 // Test hook: every write made after this call fails with "No space left on device" once `bytes`
 // further bytes have reached files. std::nullopt switches the fault off.
 void InjectWriteFailureAfter(std::optional<std::uint64_t> bytes);
+
+// Test hook: acts as on a file system without unnamed files (every new file gets a hidden name).
+void UseNamedFilesOnly(bool named);
 
 }  // namespace veil::engine

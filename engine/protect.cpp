@@ -1,7 +1,5 @@
 #include "engine/protect.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -27,7 +25,7 @@ using EncodingPass = void (*)(ByteReader&, ByteWriter&, const ProtectionOptions&
 using CopyStep = void (*)(std::string_view, ByteReader&, ByteWriter&, bool&);
 
 [[noreturn]] void Fail(const std::string& what, const std::string& path, const std::string& why) {
-    throw EngineError(what + " " + path + ": " + why);
+    throw EngineError(what + " " + VisibleName(path) + ": " + why);
 }
 
 // ---- the page additions ----
@@ -252,34 +250,6 @@ bool SkipByteOrderMark(ByteReader& input) {
     return true;
 }
 
-bool SameFile(const std::string& a, const std::string& b) {
-    struct stat sa {};
-    struct stat sb {};
-    // b first: it is the temporary file's name, which does not exist most of the time.
-    return ::stat(b.c_str(), &sb) == 0 && ::stat(a.c_str(), &sa) == 0 && sa.st_dev == sb.st_dev &&
-           sa.st_ino == sb.st_ino;
-}
-
-// The temporary file, replacing any file of its name. The old entry is removed rather than
-// truncated, so that a link of that name never leads the page into another file.
-ByteWriter CreateTemporaryFile(const std::string& path, std::size_t bufferSize) {
-    const auto create = [&path] {
-        return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    };
-    int fd = create();
-    if (fd < 0 && errno == EEXIST) {
-        // A file left by an earlier run that did not end: removed, then made anew.
-        if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
-            Fail("Unable to create", path, std::strerror(errno));
-        }
-        fd = create();
-    }
-    if (fd < 0) {
-        Fail("Unable to create", path, std::strerror(errno));
-    }
-    return ByteWriter(fd, path, bufferSize);
-}
-
 void Transform(const std::string& inputPath, const std::string& outputPath,
                const ProtectionOptions& options, std::size_t bufferSize, EncodingPass pass,
                CopyStep copy) {
@@ -287,37 +257,28 @@ void Transform(const std::string& inputPath, const std::string& outputPath,
     state.skip128Flag = options.skip128;
     SeedFromClock();
 
-    const std::string tempPath = FolderOf(inputPath) + std::string(kTemporaryFileName);
-
-    // Without a byte-order mark the page is opened afresh, so that its first bytes go through the
-    // search for the head tag like all others.
     std::optional<ByteReader> input;
     input.emplace(inputPath, bufferSize);
     const bool byteOrderMark = SkipByteOrderMark(*input);
-    // Replacing the temporary file would destroy a page that bears its name.
-    if (SameFile(inputPath, tempPath)) {
-        Fail("Unable to create", tempPath, "the page itself has the name of the temporary file");
+    // The target is checked (and its new file made) before any work: a page that may not be
+    // written is refused at once.
+    ReplacingFile target(outputPath, bufferSize);
+
+    // Pass 2 reads back what pass 1 wrote through the same descriptor of a file with no name, so a
+    // second protection in the same folder can neither read nor remove it.
+    const std::string folder = FolderOf(inputPath);
+    const std::string tempLabel = "the temporary file in " + (folder.empty() ? "./" : folder);
+    std::optional<ByteWriter> temp;
+    temp.emplace(CreateUnnamedFile(folder, tempLabel), tempLabel, bufferSize);
+    RunPassOne(*input, *temp, options, state, byteOrderMark, copy);
+    input->Close();
+    const int tempFd = temp->Release();
+    temp.reset();
+    ByteReader tempIn(tempFd, tempLabel, bufferSize);
+    if (::lseek(tempFd, 0, SEEK_SET) != 0) {
+        Fail("Unable to read", tempLabel, std::strerror(errno));
     }
 
-    // The output would be removed with the temporary file; checked once more after the file
-    // exists, for an output that does not exist yet.
-    const auto refuseOutputAsTemp = [&] {
-        if (SameFile(outputPath, tempPath)) {
-            Fail("Unable to create", outputPath, "it is the name of the temporary file");
-        }
-    };
-    refuseOutputAsTemp();
-
-    ByteWriter temp = CreateTemporaryFile(tempPath, bufferSize);
-    RemoveOnExit removeTemp(tempPath);
-    refuseOutputAsTemp();
-
-    RunPassOne(*input, temp, options, state, byteOrderMark, copy);
-    input->Close();
-    temp.Close();
-
-    ByteReader tempIn(tempPath, bufferSize);
-    ReplacingFile target(outputPath, bufferSize);
     pass(tempIn, target.Out(), options, state);
     target.Out().Write(kLineBreak);
     WriteTail(target.Out(), options);

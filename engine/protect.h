@@ -13,21 +13,27 @@
 //
 // Reads: the page at inputPath, once, as bytes; no character-set conversion, and every byte that
 //   no rule touches reaches the output unchanged (zero bytes included).
-// Writes: pass 1 copies the page into the temporary file "~wl(xkr).tmp" in the input's folder,
-//   with the top additions (comments, frame breaker) before the page, the meta lines after its
-//   head tag and the body scripts after its body tag. Pass 2 (engine/encoding_pass.h) copies that
-//   file into the output, encoding e-mail links, all links or the whole page as unescape scripts;
-//   "\r\n" and the tail scripts follow. A page that begins with a UTF-8 byte-order mark keeps it
-//   as its first three bytes, before every addition.
+// Writes: pass 1 copies the page into a temporary file with no name in the input's folder (or,
+//   where the file system has none, one whose hidden name is removed as soon as it is made), with
+//   the top additions (comments, frame breaker) before the page, the meta lines after its head tag
+//   and the body scripts after its body tag. Pass 2 (engine/encoding_pass.h) reads that file back
+//   through the same descriptor and copies it into the output, encoding e-mail links, all links or
+//   the whole page as unescape scripts; "\r\n" and the tail scripts follow. A page that begins
+//   with a UTF-8 byte-order mark keeps it as its first three bytes, before every addition.
 //   The output is written beside its target and put in its place only when complete, with the
-//   target's permission bits; so outputPath may name the input, and a failure leaves the target
-//   as it was. The temporary file is removed on every way out, errors included; an old file or
-//   link of its name is removed first, never written through. A page or an output that itself
-//   bears the temporary file's name is refused, as it would be lost with the temporary file.
+//   target's permission bits (ReplacingFile); so outputPath may name the input, a failure leaves
+//   the target as it was, and a killed run leaves nothing behind where the file system has
+//   unnamed files. The texts of the options are written so that the script string or comment they
+//   stand in reads back as the same characters (see the additions in protect.cpp); a text that
+//   needs no escaping there is written as it is.
+// Refused, before anything is written: an input that is not a regular file (a pipe, a device,
+//   a folder), and a target that exists but is not a regular file or that the user may not write.
 // State: each call seeds the generator from the clock (SeedFromClock) and then draws from it;
 //   nothing else survives a call. skip128Flag and insideScript live in a TransformState for one
 //   call. Two calls in the same second with the same page and options give identical bytes.
-//   Calls must not overlap: the temporary file has one fixed name per folder.
+//   Nothing is shared through the file system, so protections in other processes may run at the
+//   same time, in the same folder too; calls in one process must not overlap, since they share
+//   the generator.
 // Bounds: streams go through buffers of bufferSize bytes; the page is never read into memory as a
 //   whole. The look-ahead window of pass 2 holds at most 19 bytes (the longest start tag a table
 //   row can hold). The link capture holds the window, the link's start tag up to its ">" and at
@@ -78,9 +84,6 @@ inline constexpr std::string_view kNoCloseTag = "</~N0>";
 
 // The start of the signature comment at the top of every protected page.
 inline constexpr std::string_view kProtectedMarker = "<!-- Powered by Quorvane Veilmark Pro";
-
-// The name of the temporary file that lies in the input's folder during a transformation.
-inline constexpr std::string_view kTemporaryFileName = "~wl(xkr).tmp";
 
 // The 20 options of one transformation, in their fixed order. A text option that is switched off
 // is std::nullopt; an empty text still writes its addition.

@@ -85,5 +85,32 @@ TEST_F(IoTest, ErrorsNameTheFile) {
     EXPECT_THROW(ReplacingFile(Path("no/such/folder/x")), EngineError);
 }
 
+// A name with a line break or an escape sequence cannot start a new line of the message or send
+// the terminal a command; every other character stays as it is.
+TEST_F(IoTest, MessagesShowControlCharactersOfNames) {
+    const struct {
+        std::string name, shown;
+    } cases[] = {
+        {"plain page.htm", "plain page.htm"},
+        {"two\nlines\r.htm", "two\\nlines\\r.htm"},
+        {"tab\there", "tab\\there"},
+        {"\x1b[2Jclear", "\\x1b[2Jclear"},
+        {std::string("nul\0x", 5), "nul\\x00x"},
+        {"del\x7f", "del\\x7f"},
+        {"csi\xc2\x9b" "2J", "csi\\xc2\\x9b2J"},
+        {"caf\xc3\xa9 \xc2\xa0\xe2\x82\xac", "caf\xc3\xa9 \xc2\xa0\xe2\x82\xac"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(VisibleName(c.name), c.shown);
+    }
+    try {
+        ByteReader in(Path("a\nb\x1b[2J.htm"));
+        FAIL() << "no error";
+    } catch (const EngineError& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "Unable to open " + Path("a\\nb\\x1b[2J.htm") + ": No such file or directory");
+    }
+}
+
 }  // namespace
 }  // namespace veil::engine

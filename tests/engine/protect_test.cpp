@@ -673,7 +673,8 @@ TEST_F(ProtectTest, FullDiskNeverGivesACutPage) {
                 const std::string message = e.what();
                 EXPECT_NE(message.find("No space left on device"), std::string::npos) << message;
                 EXPECT_TRUE(message.find(target) != std::string::npos ||
-                            message.find(Path("~wl(xkr).tmp")) != std::string::npos)
+                            message.find("the temporary file in " + dir_.string() + "/") !=
+                                std::string::npos)
                     << message;
             }
             EXPECT_EQ(Get(in), page) << budget;
@@ -741,7 +742,8 @@ TEST_F(ProtectTest, ReadOnlyFolders) {
         ProtectHtmlFile(Path("ro/page.htm"), Path("out.htm"), Options());
         FAIL() << "no error";
     } catch (const EngineError& e) {
-        EXPECT_NE(std::string(e.what()).find(Path("ro/~wl(xkr).tmp")), std::string::npos)
+        EXPECT_NE(std::string(e.what()).find("the temporary file in " + Path("ro/")),
+                  std::string::npos)
             << e.what();
     }
     // No room for the output.
@@ -759,29 +761,31 @@ TEST_F(ProtectTest, ReadOnlyFolders) {
 
 // ---- the temporary file ----
 
-TEST_F(ProtectTest, StaleTemporaryFileIsReplacedAndRemoved) {
+// The temporary file has no name: a file that bears the old fixed name of one is an ordinary file,
+// neither replaced nor removed nor written through, and may itself be a page or an output.
+TEST_F(ProtectTest, OldTemporaryNameIsAnOrdinaryFile) {
     Put(Path("~wl(xkr).tmp"), "left over from an earlier run");
-    EXPECT_EQ(Protect(kPage, Options()), kSignatureComment + kPage + "\r\n");
-}
-
-TEST_F(ProtectTest, TemporaryNameNeverLeadsIntoAnotherFile) {
-    Put(Path("other.htm"), "keep me");
-    fs::create_symlink(Path("other.htm"), Path("~wl(xkr).tmp"));
+    const std::string expected = kSignatureComment + kPage + "\r\n";
     Put(Path("page.htm"), kPage);
     ProtectHtmlFile(Path("page.htm"), Path("out.htm"), Options());
-    EXPECT_EQ(Get(Path("other.htm")), "keep me");
-    EXPECT_EQ(Get(Path("out.htm")), kSignatureComment + kPage + "\r\n");
-    EXPECT_EQ(Names(), (std::vector<std::string>{"other.htm", "out.htm", "page.htm"}));
-}
+    EXPECT_EQ(Get(Path("out.htm")), expected);
+    EXPECT_EQ(Get(Path("~wl(xkr).tmp")), "left over from an earlier run");
 
-TEST_F(ProtectTest, PageNamedLikeTheTemporaryFileIsRefused) {
+    fs::remove(Path("~wl(xkr).tmp"));
+    Put(Path("other.htm"), "keep me");
+    fs::create_symlink(Path("other.htm"), Path("~wl(xkr).tmp"));
+    ProtectHtmlFile(Path("page.htm"), Path("out.htm"), Options());
+    EXPECT_EQ(Get(Path("other.htm")), "keep me");
+    EXPECT_EQ(Get(Path("out.htm")), expected);
+    fs::remove(Path("~wl(xkr).tmp"));
+
     Put(Path("~wl(xkr).tmp"), kPage);
-    EXPECT_THROW(ProtectHtmlFile(Path("~wl(xkr).tmp"), Path("out.htm"), Options()), EngineError);
+    ProtectHtmlFile(Path("~wl(xkr).tmp"), Path("out.htm"), Options());
+    EXPECT_EQ(Get(Path("out.htm")), expected);
     EXPECT_EQ(Get(Path("~wl(xkr).tmp")), kPage);
-    Put(Path("page.htm"), kPage);
-    EXPECT_THROW(ProtectHtmlFile(Path("page.htm"), Path("~wl(xkr).tmp"), Options()), EngineError);
-    EXPECT_EQ(Get(Path("~wl(xkr).tmp")), kPage);
-    EXPECT_EQ(Names(), (std::vector<std::string>{"page.htm", "~wl(xkr).tmp"}));
+    ProtectHtmlFile(Path("page.htm"), Path("~wl(xkr).tmp"), Options());
+    EXPECT_EQ(Get(Path("~wl(xkr).tmp")), expected);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"other.htm", "out.htm", "page.htm", "~wl(xkr).tmp"}));
 }
 
 // ---- the copy step of both passes ----

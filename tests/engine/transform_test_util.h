@@ -4,12 +4,15 @@
 // draws, and a decoder that turns every unescape script of a page back into its text.
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <string_view>
@@ -66,6 +69,31 @@ protected:
 
     fs::path dir_;
 };
+
+// Runs fn in a child process and returns its exit code (128 plus the signal when a signal ended it).
+// A child that has not ended after `seconds`, which only a hang reaches, is killed and gives -1.
+inline int RunInChild(const std::function<int()>& fn, int seconds = 300) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        int code = 100;
+        try {
+            code = fn();
+        } catch (...) {
+            code = 101;
+        }
+        ::_exit(code);
+    }
+    for (int tenths = 0; tenths < seconds * 10; ++tenths) {
+        int status = 0;
+        if (::waitpid(pid, &status, WNOHANG) == pid) {
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        }
+        ::usleep(100'000);
+    }
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    return -1;
+}
 
 // The escaping rules, written out once more for the tests: a generator seeded like the engine's
 // after SeedFromClock at the fixed clock, and the draws taken in the order the rules give.

@@ -250,7 +250,10 @@ void FuzzProtect(const std::uint8_t* data, std::size_t size) {
     ProtectHtmlFile(input, Path("a.htm"), options, parsed.bufferSize);
     const std::string a = Get(Path("a.htm"));
     Expect(Get(input) == page, "the source page was changed");
-    Expect(!fs::exists(Path(std::string(kTemporaryFileName).c_str())), "the temporary file was left");
+    for (const auto& entry : fs::directory_iterator(WorkDir())) {
+        const std::string name = entry.path().filename().string();
+        Expect(name.find(".htm") != std::string::npos && name[0] != '.', "a file was left beside the pages");
+    }
     if (parsed.bufferSize != kDefaultBufferSize) {
         ProtectHtmlFile(input, Path("c.htm"), options);
         Expect(Get(Path("c.htm")) == a, "the output depends on the buffer size");
