@@ -28,11 +28,111 @@ using CopyStep = void (*)(std::string_view, ByteReader&, ByteWriter&, bool&);
     throw EngineError(what + " " + VisibleName(path) + ": " + why);
 }
 
+// ---- the texts of the options, as their places read them ----
+//
+// Each text is written so that the script string or comment it stands in reads back as the same
+// characters; a text that holds none of the characters below is written as it is.
+
+// A text inside a script string between `quote`s: the backslash, the quote, line ends and other
+// control characters are escaped, and so is every "<", since "</script", "<!--" or "<script" would
+// end the script element or change where the browser ends it, and "<a " would be taken for a link
+// by the encoding pass.
+std::string ScriptStringText(std::string_view text, char quote) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string escaped;
+    escaped.reserve(text.size());
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '\\' || c == quote) {
+            escaped.push_back('\\');
+            escaped.push_back(c);
+        } else if (c == '\n') {
+            escaped += "\\n";
+        } else if (c == '\r') {
+            escaped += "\\r";
+        } else if (c == '<' || (byte < 0x20 && c != '\t')) {
+            escaped += "\\x";
+            escaped.push_back(kHex[byte >> 4]);
+            escaped.push_back(kHex[byte & 15]);
+        } else {
+            escaped.push_back(c);
+        }
+    }
+    return escaped;
+}
+
+// A text that stands as HTML in an unquoted attribute value and as element text: the characters
+// that would end the value, start a tag or a character reference, written as references.
+std::string HtmlText(std::string_view text) {
+    std::string escaped;
+    escaped.reserve(text.size());
+    for (const char c : text) {
+        switch (c) {
+            case '&':
+                escaped += "&amp;";
+                break;
+            case '<':
+                escaped += "&lt;";
+                break;
+            case '>':
+                escaped += "&gt;";
+                break;
+            case '"':
+                escaped += "&quot;";
+                break;
+            case '\'':
+                escaped += "&#39;";
+                break;
+            case '`':
+                escaped += "&#96;";
+                break;
+            case ' ':
+                escaped += "&#32;";
+                break;
+            case '\t':
+                escaped += "&#9;";
+                break;
+            case '\n':
+                escaped += "&#10;";
+                break;
+            case '\f':
+                escaped += "&#12;";
+                break;
+            case '\r':
+                escaped += "&#13;";
+                break;
+            default:
+                escaped.push_back(c);
+                break;
+        }
+    }
+    return escaped;
+}
+
+// A text between "<!--" and "-->": nothing in it may end the comment early. A comment cannot hold
+// every character sequence, so a space goes where the browser would otherwise end it: after a
+// "--" that ">" or "!" follows, and before a ">" or "->" at the very start.
+std::string CommentText(std::string_view text) {
+    std::string written;
+    written.reserve(text.size());
+    if (!text.empty() && (text[0] == '>' || text.substr(0, 2) == "->")) {
+        written.push_back(' ');
+    }
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        written.push_back(text[i]);
+        if (i >= 1 && text[i] == '-' && text[i - 1] == '-' && i + 1 < text.size() &&
+            (text[i + 1] == '>' || text[i + 1] == '!')) {
+            written.push_back(' ');
+        }
+    }
+    return written;
+}
+
 // ---- the page additions ----
 
 void WriteComment(ByteWriter& out, const std::string& text) {
     out.Write("\r\n<!--");
-    out.Write(text);
+    out.Write(CommentText(text));
     out.Write("-->\r\n");
 }
 
@@ -78,21 +178,8 @@ bool SilentRightButton(const std::string& text) {
     return text.size() >= 2 && text[0] == 'N' && text[1] == 'O';
 }
 
-// The text inside alert('...'): an apostrophe would end the string.
-std::string AlertText(const std::string& text) {
-    std::string escaped;
-    escaped.reserve(text.size());
-    for (const char c : text) {
-        if (c == '\'') {
-            escaped.push_back('\\');
-        }
-        escaped.push_back(c);
-    }
-    return escaped;
-}
-
 void WriteRightMouseScript(ByteWriter& out, const std::string& text) {
-    const std::string alert = AlertText(text);
+    const std::string alert = ScriptStringText(text, '\'');
     out.Write("\r\n  <script language=JavaScript>");
     out.Write("    function mp(e){");
     out.Write("if(document.all){if((event.button==2)||(event.button==3)){alert('");
@@ -120,14 +207,17 @@ void WriteContextMenuScript(ByteWriter& out) {
 }
 
 void WriteOfflineRedirectScript(ByteWriter& out, const std::string& address) {
+    // The link is HTML inside a script string; the address it jumps to is a plain script string.
+    const std::string shown = ScriptStringText(HtmlText(address), '"');
+    const std::string target = ScriptStringText(address, '"');
     out.Write(
         "\r\n<script language=javascript>\r\nfunction ftf(){document.write(\"Please, jump to <a "
         "href=");
-    out.Write(address);
+    out.Write(shown);
     out.Write(">");
-    out.Write(address);
+    out.Write(shown);
     out.Write("</a>\");window.location = \"");
-    out.Write(address);
+    out.Write(target);
     out.Write(
         "\";}\r\nif(window.location.href.substring(0,4)!='http'){setTimeout(\"ftf()\", "
         "200);document.body.innerHTML='';}\r\n");
@@ -135,7 +225,7 @@ void WriteOfflineRedirectScript(ByteWriter& out, const std::string& address) {
 }
 
 void WriteStatusBarScript(ByteWriter& out, const ProtectionOptions& options) {
-    const std::string& text = *options.stBarText;
+    const std::string text = ScriptStringText(*options.stBarText, '"');
     out.Write("\r\n<script language=JavaScript>\r\n<!--\r\n");
     if (options.stBarSpeed != 0) {
         out.Write("var scrolltext = \"");

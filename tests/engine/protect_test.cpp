@@ -72,13 +72,17 @@ std::string RightMouse(const std::string& t2) {
            "if (document.layers) {document.captureEvents(event.mousedown)}" +
            "document.onmousedown=mp;" + "  </script>\r\n";
 }
-std::string Offline(const std::string& t) {
+// t is the address as its script string holds it, shown as the link's HTML in that string.
+std::string Offline(const std::string& t, const std::string& shown) {
     return "\r\n<script language=javascript>\r\nfunction ftf(){document.write(\"Please, jump to <a "
            "href=" +
-           t + ">" + t + "</a>\");window.location = \"" + t +
+           shown + ">" + shown + "</a>\");window.location = \"" + t +
            "\";}\r\nif(window.location.href.substring(0,4)!='http'){setTimeout(\"ftf()\", "
            "200);document.body.innerHTML='';}\r\n" +
            "\r\n</script>";
+}
+std::string Offline(const std::string& t) {
+    return Offline(t, t);
 }
 std::string StatusScrolling(const std::string& t, const std::string& w, const std::string& v) {
     return "\r\n<script language=JavaScript>\r\n<!--\r\n"
@@ -164,14 +168,14 @@ TEST_F(ProtectTest, EachAdditionInItsPlace) {
         {"revisit", [](auto& o) { o.revisit = true; }, "", kRevisit, "", ""},
         {"image toolbar", [](auto& o) { o.ie6ImageToolbar = true; }, "", kImageToolbar, "", ""},
         {"right mouse", [](auto& o) { o.rMouseText = "Don't copy \\ \"me\"'"; }, "", "",
-         RightMouse("Don\\'t copy \\ \"me\"\\'"), ""},
+         RightMouse("Don\\'t copy \\\\ \"me\"\\'"), ""},
         {"right mouse, empty", [](auto& o) { o.rMouseText = ""; }, "", "", RightMouse(""), ""},
         {"no select", [](auto& o) { o.disSelect = true; }, "", "", kNoSelect, ""},
         {"offline", [](auto& o) { o.disOffUrl = "http://q.example/\"a\""; }, "", "", "",
-         Offline("http://q.example/\"a\"")},
+         Offline("http://q.example/\\\"a\\\"", "http://q.example/&quot;a&quot;")},
         {"status scrolling",
          [](auto& o) { o.stBarText = "Hi \"you\"", o.stBarWidth = 40, o.stBarSpeed = 100; }, "", "",
-         "", StatusScrolling("Hi \"you\"", "40", "100")},
+         "", StatusScrolling("Hi \\\"you\\\"", "40", "100")},
         {"status negative",
          [](auto& o) { o.stBarText = "", o.stBarWidth = -5, o.stBarSpeed = -20; }, "", "", "",
          StatusScrolling("", "-5", "-20")},
@@ -222,6 +226,40 @@ TEST_F(ProtectTest, AllAdditionsInTheirOrder) {
                                "Hi</body></html>\r\n" + "\r\n" + kContextMenu + Offline("U") +
                                StatusScrolling("S", "7", "9") + kPrintHide + Lines200();
     EXPECT_EQ(Protect(kPage, options), silent);
+}
+
+// Each option text reads back in its place as the same characters: a quote, a backslash or a line
+// end cannot end a script string, and "</script>", "<!--" or "-->" cannot end the script or the
+// comment, or change where the browser ends them.
+TEST_F(ProtectTest, OptionTextsReadBackAsTheirCharacters) {
+    const std::string text = "a'b\"c\\d\r\ne</script>f-->g<!--<script>h";
+    const std::string inApostrophes = "a\\'b\"c\\\\d\\r\\ne\\x3C/script>f-->g\\x3C!--\\x3Cscript>h";
+    const std::string inQuotes = "a'b\\\"c\\\\d\\r\\ne\\x3C/script>f-->g\\x3C!--\\x3Cscript>h";
+    const std::string asLinkInQuotes =
+        "a&#39;b&quot;c\\\\d&#13;&#10;e&lt;/script&gt;f--&gt;g&lt;!--&lt;script&gt;h";
+    const std::string inComment = "a'b\"c\\d\r\ne</script>f-- >g<!--<script>h";
+    ProtectionOptions options = Options();
+    options.emptyLinesText = options.copyText = options.rMouseText = options.disOffUrl =
+        options.stBarText = text;
+    EXPECT_EQ(Protect(kPage, options),
+              Comment(inComment) + Lines200() + Comment(inComment) + kSignatureComment +
+                  "<html><head>" + kTitle + RightMouse(inApostrophes) + "Hi</body></html>\r\n" +
+                  "\r\n" + Offline(inQuotes, asLinkInQuotes) + StatusStatic(inQuotes) + Lines200());
+    options.stBarSpeed = 10;
+    options.stBarWidth = 20;
+    EXPECT_NE(Protect(kPage, options).find(StatusScrolling(inQuotes, "20", "10")), std::string::npos);
+
+    // What would end a comment early, and only that, is broken by a space.
+    const struct {
+        std::string text, written;
+    } comments[] = {{">x", " >x"},   {"->x", " ->x"},      {"a--!>b", "a-- !>b"},
+                    {"a--", "a--"},  {"-", "-"},          {"a-->b--->c", "a-- >b--- >c"},
+                    {"a--b", "a--b"}, {"<!-- x", "<!-- x"}, {"(c) 2026 <Q>", "(c) 2026 <Q>"}};
+    for (const auto& c : comments) {
+        ProtectionOptions o = Options();
+        o.copyText = c.text;
+        EXPECT_EQ(Protect(kPage, o), Comment(c.written) + kSignatureComment + kPage + "\r\n") << c.text;
+    }
 }
 
 // Only the two capitals N and O at the start ask for the silent block.

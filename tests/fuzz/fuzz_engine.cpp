@@ -104,7 +104,16 @@ void CopyThrough(std::string_view pattern, Reader& in, std::string& out, bool& i
     }
 }
 
-std::string Comment(const std::string& text) { return "\r\n<!--" + text + "-->\r\n"; }
+// A comment's text, with a space wherever the browser would end the comment early.
+std::string Comment(const std::string& text) {
+    std::string t = (text.rfind(">", 0) == 0 || text.rfind("->", 0) == 0) ? " " : "";
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        t += text[i];
+        const bool closes = i + 1 < text.size() && (text[i + 1] == '>' || text[i + 1] == '!');
+        if (closes && i > 0 && text[i] == '-' && text[i - 1] == '-') t += ' ';
+    }
+    return "\r\n<!--" + t + "-->\r\n";
+}
 
 std::string EmptyLines() {
     std::string s;
@@ -143,8 +152,14 @@ std::string PassOne(std::string_view page, const ProtectionOptions& o) {
     if (o.rMouseText && !Silent(*o.rMouseText)) {
         std::string t;
         for (char c : *o.rMouseText) {
-            if (c == '\'') t += '\\';
-            t += c;
+            if (c == '\'' || c == '\\') t += '\\';
+            if (c == '\r') t += "\\r";
+            else if (c == '\n') t += "\\n";
+            else if (c == '<') t += "\\x3C";
+            else if (static_cast<unsigned char>(c) < 32 && c != '\t') {
+                static const char* hex = "0123456789ABCDEF";
+                t += std::string("\\x") + hex[(c >> 4) & 15] + hex[c & 15];
+            } else t += c;
         }
         out += "\r\n  <script language=JavaScript>    function mp(e){if(document.all){if((event.button==2)||"
                "(event.button==3)){alert('" + t + "'); return false}}if(document.layers){if(e.which==3){alert('" +
@@ -169,7 +184,8 @@ constexpr const char* kRows[][2] = {
     {"<i", "</i>"},
 };
 
-constexpr const char* kTexts[] = {"", "NO", "NOTE: it's \"mine\"", "No", "a'b\\c", "x", "<b>&amp;</b>", "\xe9\xff"};
+constexpr const char* kTexts[] = {"",        "NO", "NOTE: it's \"mine\"",           "No", "a'b\\c",
+                                  "->x--!>", "<b>&amp;</b>\r\n</script>\x01--", "\xe9\xff"};
 
 struct Parsed {
     ProtectionOptions options;
