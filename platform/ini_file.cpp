@@ -18,6 +18,7 @@
 
 #include "platform/code_page.h"
 #include "platform/error.h"
+#include "platform/paths.h"
 #include "platform/str_to_int.h"
 
 namespace veil::platform {
@@ -347,6 +348,9 @@ bool ReplaceFile(const std::string& target, const std::string& bytes) {
     const bool hadFile = ::stat(target.c_str(), &old) == 0;
     if (hadFile && !S_ISREG(old.st_mode))
         return false;
+    // Renaming over the file would need only the folder's permission; the file's own counts.
+    if (hadFile && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
+        return false;
 
     static unsigned counter = 0;
     std::string temp;
@@ -380,7 +384,7 @@ bool HoldsLineBreak(const std::string& s) {
 }
 
 [[noreturn]] void FailWrite(const std::string& path) {
-    throw Error("Unable to write to " + AbsolutePath(path));
+    throw Error("Unable to write to " + VisibleName(AbsolutePath(path)));
 }
 
 }  // namespace

@@ -31,6 +31,32 @@ std::string ExecutableFolder() {
 
 }  // namespace
 
+std::string VisibleName(const std::string& path) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string shown;
+    const auto hex = [&shown](unsigned char c) {
+        shown += "\\x";
+        shown += kHex[c >> 4];
+        shown += kHex[c & 15];
+    };
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        const auto c = static_cast<unsigned char>(path[i]);
+        const bool c1 = c == 0xC2 && i + 1 < path.size() &&
+                        (static_cast<unsigned char>(path[i + 1]) & 0xE0) == 0x80;
+        if (c == '\n' || c == '\r' || c == '\t') {
+            shown += c == '\n' ? "\\n" : c == '\r' ? "\\r" : "\\t";
+        } else if (c < 0x20 || c == 0x7F) {
+            hex(c);
+        } else if (c1) {
+            hex(c);
+            hex(static_cast<unsigned char>(path[++i]));
+        } else {
+            shown += static_cast<char>(c);
+        }
+    }
+    return shown;
+}
+
 std::string ProgramFolder() {
     std::lock_guard lock(FolderMutex());
     std::string& folder = ChosenFolder();

@@ -21,6 +21,11 @@ std::string FolderPart(const std::string& path);
 // The name part: what follows the last "/".
 std::string NamePart(const std::string& path);
 
+// A path as it may stand in a message: control characters (and C1 controls written in UTF-8)
+// shown as \n, \r, \t or \xHH, so that a name cannot start a new line of the message or send
+// the terminal a sequence.
+std::string VisibleName(const std::string& path);
+
 // An existing file (links followed); a folder does not count.
 bool FileExists(const std::string& path);
 // An existing folder (links followed).

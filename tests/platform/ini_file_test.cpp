@@ -440,6 +440,29 @@ TEST(IniFile, WriteThroughALoopingLinkIsRefusedAndTheLinksStay) {
     EXPECT_STREQ(target, "b.ini");
 }
 
+// A settings file the user may not write stays as it is, whatever its folder allows.
+TEST(IniFile, ReadOnlyFileInAWritableFolderIsRefused) {
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "permissions do not stop root";
+    TempFolder folder;
+    const std::string path = folder / "settings.ini";
+    WriteBytes(path, "[s]\r\nk=1\r\n");
+    ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+    IniFile ini(path);
+    ExpectWriteRefused(ini, "s", "k", "2", path);
+    EXPECT_EQ(ReadBytes(path), "[s]\r\nk=1\r\n");
+    struct stat st {};
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0444u);
+}
+
+// A file name with a line break or an escape sequence is shown with them made visible.
+TEST(IniFile, ControlCharactersOfTheNameAreShownVisibly) {
+    TempFolder folder;
+    IniFile ini(folder / "no\nsuch\x1b[2J/a.ini");
+    ExpectWriteRefused(ini, "s", "k", "1", folder / "no\\nsuch\\x1b[2J/a.ini");
+}
+
 TEST(IniFile, WriteIntoAMissingFolderRaisesAndCreatesNothing) {
     TempFolder folder;
     const std::string path = folder / "Projects/site.qvmp";
