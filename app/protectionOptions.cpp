@@ -1,5 +1,9 @@
 #include "app/protectionOptions.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -118,9 +122,20 @@ engine::ProtectionOptions CollectProtectionOptions(const TmainForm& form,
 
 bool IsAlreadyProtected(const std::string& path) {
     constexpr std::size_t kLookAt = 512;
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
-                                                         &std::fclose);
+    // Only a regular file can be a page: a pipe would make the open wait for a writer, so it is
+    // opened without waiting and looked at first (the engine then refuses it with a message).
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(::fdopen(fd, "rb"), &std::fclose);
     if (file == nullptr) {
+        ::close(fd);
         return false;
     }
     std::string text;

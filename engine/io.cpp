@@ -489,6 +489,9 @@ ReplacingFile::ReplacingFile(std::string target, std::size_t bufferSize)
             Fail("Unable to write to", target_, errno);
         }
         permissions_ = st.st_mode & 07777;
+        owner_ = st.st_uid;
+        group_ = st.st_gid;
+        replaces_ = true;
     } else {
         permissions_ = 0666 & ~CurrentUmask();
     }
@@ -516,6 +519,12 @@ ReplacingFile::~ReplacingFile() {
 
 void ReplacingFile::Commit() {
     const int fd = writer_->Descriptor();
+    // The page keeps its owner and group where the user may give them (root, or a group the user
+    // is in); otherwise it becomes the user's, as any page the user writes anew. The owner goes
+    // first, since a change of owner may clear the set-id bits of the permissions.
+    if (replaces_) {
+        [[maybe_unused]] const int kept = ::fchown(fd, owner_, group_);
+    }
     if (::fchmod(fd, static_cast<mode_t>(permissions_)) != 0) {
         Fail("Unable to write to", target_, errno);
     }

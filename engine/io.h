@@ -175,14 +175,15 @@ private:
 // Before anything is written, a target that exists must be a regular file that the user may write:
 // a file the user may not write is refused ("Unable to write to"), whatever its folder allows, and
 // so is a folder, a pipe or a device. The new bytes go to a file with no name in the target's
-// folder (O_TMPFILE); Commit() gives it the target's permission bits (or the usual ones of a new
-// file), links it under a unique hidden name and renames that over the target. So no other
-// program sees a half-written page, and a process that is killed leaves nothing behind. Where the
-// file system has no unnamed files, the new file has a unique hidden name from the start, held
-// locked while it is written; hidden files of that pattern that no one holds locked are leftovers
-// of runs that were killed, and the first ReplacingFile of a process in a folder removes them.
-// When the object dies without Commit(), after an error for instance, the new file is gone and the
-// target is untouched. The target may be the file being read: it is replaced only at Commit().
+// folder (O_TMPFILE); Commit() gives it the target's permission bits and, where allowed, its
+// owner and group (or the usual ones of a new file), links it under a unique hidden name and
+// renames that over the target. So no other program sees a half-written page, and a process that
+// is killed leaves nothing behind. Where the file system has no unnamed files, the new file has a
+// unique hidden name from the start, held locked while it is written; hidden files of that
+// pattern that no one holds locked are leftovers of runs that were killed, and the first
+// ReplacingFile of a process in a folder removes them. When the object dies without Commit(),
+// after an error for instance, the new file is gone and the target is untouched. The target may
+// be the file being read: it is replaced only at Commit().
 class ReplacingFile {
 public:
     explicit ReplacingFile(std::string target, std::size_t bufferSize = kDefaultBufferSize);
@@ -200,6 +201,10 @@ private:
     // could be made, else from the link in Commit until the rename).
     std::string fresh_;
     unsigned permissions_ = 0;
+    // The owner and group of the target it replaces, if any.
+    unsigned owner_ = 0;
+    unsigned group_ = 0;
+    bool replaces_ = false;
     std::optional<ByteWriter> writer_;
     bool committed_ = false;
 };

@@ -1,6 +1,8 @@
 // The tags to skip as the engine's table, the options read from the window, and the test for a
 // page that is already protected.
 
+#include <sys/stat.h>
+
 #include <QCheckBox>
 #include <QDir>
 #include <QLineEdit>
@@ -258,6 +260,9 @@ TEST_F(OptionsTest, AProtectedPageIsKnownByItsFirst512Characters) {
     EXPECT_FALSE(IsAlreadyProtected(Folder() + "missing.htm"));
     ASSERT_TRUE(QDir().mkdir(QString::fromStdString(Folder() + "folder.htm")));
     EXPECT_FALSE(IsAlreadyProtected(Folder() + "folder.htm"));
+    // A pipe is not waited on (the test would hang here).
+    ASSERT_EQ(::mkfifo((Folder() + "pipe.htm").c_str(), 0600), 0);
+    EXPECT_FALSE(IsAlreadyProtected(Folder() + "pipe.htm"));
 }
 
 }  // namespace

@@ -172,6 +172,24 @@ TEST_F(ProtectFaultTest, ReadOnlyPageInAWritableFolder) {
     EXPECT_EQ(Names(), (std::vector<std::string>{"out.htm", "page.htm", "src.htm"}));
 }
 
+// A page replaced by its protected form keeps its owner, where the user may give it (here root,
+// protecting a page of another user in place).
+TEST_F(ProtectFaultTest, ReplacedPageKeepsItsOwner) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "only root may give a file to another user";
+    }
+    Put(Path("page.htm"), Page("owned", 1));
+    ASSERT_EQ(::chown(Path("page.htm").c_str(), 65534, 65534), 0);
+    ::chmod(Path("page.htm").c_str(), 0640);
+    ProtectHtmlFile(Path("page.htm"), Path("page.htm"), Options(CryptType::ctWholePage));
+    struct stat st {};
+    ASSERT_EQ(::stat(Path("page.htm").c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 65534u);
+    EXPECT_EQ(st.st_gid, 65534u);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_NE(Get(Path("page.htm")), Page("owned", 1));
+}
+
 // A run killed while it writes the page (here by the file-size limit, half-way through pass 2)
 // leaves the target as it was and nothing beside it; where every new file needs a name, the next
 // run removes what the killed one left.
