@@ -358,12 +358,10 @@ void Transform(const std::string& inputPath, const std::string& outputPath,
     // second protection in the same folder can neither read nor remove it.
     const std::string folder = FolderOf(inputPath);
     const std::string tempLabel = "the temporary file in " + (folder.empty() ? "./" : folder);
-    std::optional<ByteWriter> temp;
-    temp.emplace(CreateUnnamedFile(folder, tempLabel), tempLabel, bufferSize);
-    RunPassOne(*input, *temp, options, state, byteOrderMark, copy);
+    ByteWriter temp(CreateUnnamedFile(folder, tempLabel), tempLabel, bufferSize);
+    RunPassOne(*input, temp, options, state, byteOrderMark, copy);
     input->Close();
-    const int tempFd = temp->Release();
-    temp.reset();
+    const int tempFd = temp.Release();
     ByteReader tempIn(tempFd, tempLabel, bufferSize);
     if (::lseek(tempFd, 0, SEEK_SET) != 0) {
         Fail("Unable to read", tempLabel, std::strerror(errno));
