@@ -19,6 +19,7 @@
 #include "app/help.h"
 #include "app/maker.h"
 #include "app/newWiz.h"
+#include "app/singleFile.h"
 #include "app/stringGrid.h"
 #include "engine/random.h"
 #include "localisation/text_lookup.h"
@@ -41,20 +42,6 @@ bool Inside(const QWidget* widget, const QWidget* container) {
         }
     }
     return false;
-}
-
-// Blank and control characters (codes 0 to 32) at both ends go.
-std::string TrimControls(const std::string& text) {
-    auto isSpace = [](char c) { return static_cast<unsigned char>(c) <= 32; };
-    std::size_t begin = 0;
-    std::size_t end = text.size();
-    while (begin < end && isSpace(text[begin])) {
-        ++begin;
-    }
-    while (end > begin && isSpace(text[end - 1])) {
-        --end;
-    }
-    return text.substr(begin, end - begin);
 }
 
 void CollectActions(const QList<QAction*>& actions, QList<QAction*>& into) {
