@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFrame>
 #include <QMenu>
 #include <QMenuBar>
@@ -14,11 +15,18 @@
 
 #include "app/about.h"
 #include "app/addfolderdlg.h"
+#include "app/alreadyProtected.h"
 #include "app/application.h"
 #include "app/directoryList.h"
+#include "app/express.h"
 #include "app/fBrowser.h"
 #include "app/mainForm.h"
 #include "app/newWiz.h"
+#include "app/pp_select.h"
+#include "app/protClp.h"
+#include "app/pwd_prot.h"
+#include "app/qintro.h"
+#include "localisation/first_run.h"
 #include "platform/paths.h"
 
 namespace veil::app::testing {
@@ -27,6 +35,12 @@ int WriteWindowPictures(const std::string& folder) {
     QDir().mkpath(QString::fromStdString(folder));
     QTemporaryDir programFolder;
     platform::SetProgramFolder(programFolder.path().toStdString());
+    // The quick intro shows the slides that ship with the program.
+    const QDir slides(QStringLiteral(QT_TESTCASE_SOURCEDIR "/../../data/q_intro"));
+    QDir(programFolder.path()).mkpath(QStringLiteral("q_intro"));
+    for (const QString& name : slides.entryList({QStringLiteral("*.gif")}, QDir::Files)) {
+        QFile::copy(slides.filePath(name), programFolder.path() + QStringLiteral("/q_intro/") + name);
+    }
 
     Application app({});
     app.CreateForms();
@@ -85,6 +99,20 @@ int WriteWindowPictures(const std::string& folder) {
         save(wizard, QStringLiteral("newForm-%1").arg(i + 1));
     }
     wizard.hide();
+
+    // The other dialogs as they first come up.
+    const std::pair<QWidget*, const char*> dialogs[] = {
+        {app.firstForm(), "firstForm"},     {app.reprForm(), "reprForm"},
+        {app.expressForm(), "expressForm"}, {app.qintroForm(), "qintroForm"},
+        {app.ClpProtForm(), "ClpProtForm"}, {app.PwdProtForm(), "PwdProtForm"},
+        {app.ppForm(), "ppForm"},
+    };
+    for (const auto& [dialog, name] : dialogs) {
+        dialog->show();
+        QApplication::processEvents();
+        save(*dialog, QString::fromLatin1(name));
+        dialog->hide();
+    }
     form.hide();
     return failures == 0 ? 0 : 1;
 }
