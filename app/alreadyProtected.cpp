@@ -95,6 +95,7 @@ void TreprForm::formLocalize() {
     localisation::LocalizeMarkedDialog(*this, "repr", {this});
     // A longer text of another language still shows whole.
     for (QLabel* label : {Label1, Label2, Label5}) {
+        FitTextInBox(label, QSize(width() - label->x() - 8, height()));
         label->adjustSize();
     }
 }

@@ -3,6 +3,9 @@
 #include <string>
 #include <utility>
 
+#include <QFont>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
 #include <QString>
@@ -38,6 +41,27 @@ inline QLabel* PlaceLabel(QWidget* parent, const char* name, const char* text, i
     label->adjustSize();
     MarkLocalizable(label);
     return label;
+}
+
+// The dialogs' boxes were drawn for a smaller system font than a Linux desktop's: a text that
+// would be clipped in its box is shown in a smaller font, down to 7 pixels, rather than losing its
+// end. Each call starts again from the window's own font, so a shorter text gets it back.
+inline void FitTextInBox(QLabel* label, QSize box) {
+    QFont font = label->parentWidget() != nullptr ? label->parentWidget()->font() : label->font();
+    font.setBold(label->font().bold());
+    for (int pixels = QFontInfo(font).pixelSize(); pixels > 7; --pixels) {
+        const QFontMetrics metrics(font);
+        const QRect need =
+            label->wordWrap()
+                ? metrics.boundingRect(QRect(0, 0, box.width(), 10000), Qt::TextWordWrap,
+                                       label->text())
+                : metrics.boundingRect(label->text());
+        if (need.width() <= box.width() && need.height() <= box.height()) {
+            break;
+        }
+        font.setPixelSize(pixels - 1);
+    }
+    label->setFont(font);
 }
 
 // A button at x, y of the given size; marked localisable.

@@ -64,6 +64,7 @@ void TppForm::formLocalize() {
                                   {"bt_Help", bt_Help},
                                   {"bt_sa", bt_sa},
                                   {"bt_da", bt_da}});
+    FitTextInBox(lb_title, lb_title->size());
 }
 
 void TppForm::bt_OKClick() {
