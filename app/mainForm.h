@@ -107,6 +107,8 @@ class TmainForm : public QMainWindow {
     void AddFolderTree(const std::string& folder, const std::string& mask);
     // The enabled states of the Files page's buttons and the count text.
     void UpdateFileButtons();
+    // The count under the file list: the number and the word of the chosen language.
+    void UpdateFileCount();
     // The site root as its edit holds it.
     std::string SiteRoot() const;
 

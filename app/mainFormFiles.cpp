@@ -267,7 +267,11 @@ void TmainForm::UpdateFileButtons() {
     Button5->setEnabled(any);
     Button4->setEnabled(selected);
     Button6->setEnabled(selected);
-    Label29->setText(platform::ToScreen(std::to_string(count) + " " +
+    UpdateFileCount();
+}
+
+void TmainForm::UpdateFileCount() {
+    Label29->setText(platform::ToScreen(std::to_string(fileList->count()) + " " +
                                         LocalizedText("mainWindow", "lb_file_s", "file(s)")));
 }
 

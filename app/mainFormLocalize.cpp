@@ -105,6 +105,10 @@ void TmainForm::formLocalize() {
     LocalizeMemo(Memo2, "hint", *texts);
     LocalizeMemo(Memo1, "EncHint", *texts);
     LocalizeMemo(Memo3, "metaHint", *texts);
+
+    // The count under the file list would otherwise keep the word of the language it was last
+    // built in until the list changes.
+    UpdateFileCount();
 }
 
 void TmainForm::BuildLanguageMenu() {

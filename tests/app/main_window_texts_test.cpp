@@ -125,6 +125,21 @@ TEST_F(MainWindowTexts, HintMemosTakeTheirLineBreaksAndIgnoreAnEmptyValue) {
     EXPECT_EQ(f.lb_defTags->text().toStdString(), "Tags CRLF bleiben");
 }
 
+TEST_F(MainWindowTexts, TheFileCountTakesTheWordOfEachLanguageAtOnce) {
+    WriteLanguage("A", "[mainWindow]\r\nlb_file_s=Dateien\r\n");
+    WriteLanguage("B", "[mainWindow]\r\npg_files=B\r\n");
+    Start();
+    TmainForm& f = Form();
+    ASSERT_EQ(f.Label29->text().toStdString(), "0 file(s)");
+    ChooseLanguage("A");
+    f.formLocalize();
+    EXPECT_EQ(f.Label29->text().toStdString(), "0 Dateien");
+    // A language without the word gives the English one back.
+    ChooseLanguage("B");
+    f.formLocalize();
+    EXPECT_EQ(f.Label29->text().toStdString(), "0 file(s)");
+}
+
 TEST_F(MainWindowTexts, KeysAndSectionMatchInAnyCase) {
     WriteLanguage("A",
                   "[MAINWINDOW]\r\nAboutButton=Hilfe bitte\r\nPG_FILES=Dateien\r\n"
