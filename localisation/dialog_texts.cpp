@@ -23,6 +23,7 @@ SectionTexts::SectionTexts(std::string section, platform::IniSnapshot file)
     : section_(std::move(section)), file_(std::move(file)) {}
 
 QString SectionTexts::Read(const char* key, const QString& current) const {
+    NoteLookup(section_, key, platform::FromScreen(current));
     // The file reader would give a default back without its trailing blanks; a control whose key
     // the file lacks keeps its text exactly ("Protect entire web site ").
     if (!file_.ValueExists(section_, key)) {
@@ -32,6 +33,7 @@ QString SectionTexts::Read(const char* key, const QString& current) const {
 }
 
 std::string SectionTexts::ReadRaw(const char* key, const std::string& def) const {
+    NoteLookup(section_, key, def);
     return file_.ReadString(section_, key, def);
 }
 

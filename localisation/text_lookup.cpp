@@ -4,6 +4,25 @@
 
 namespace veil::localisation {
 
+namespace {
+
+LookupObserver& Observer() {
+    static LookupObserver observer;
+    return observer;
+}
+
+}  // namespace
+
+void ObserveLookups(LookupObserver observer) {
+    Observer() = std::move(observer);
+}
+
+void NoteLookup(const std::string& section, const std::string& key, const std::string& def) {
+    if (Observer()) {
+        Observer()(section, key, def);
+    }
+}
+
 std::string SettingsFilePath() {
     return platform::ProgramFolder() + "settings.ini";
 }
@@ -22,6 +41,7 @@ platform::IniFile LanguageFile(const std::string& language) {
 
 std::string LocalizedText(const std::string& section, const std::string& key,
                           const std::string& def) {
+    NoteLookup(section, key, def);
     const std::string language = CurrentLanguage();
     if (language.empty())
         return def;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "platform/ini_file.h"
@@ -31,5 +32,14 @@ std::string LocalizedText(const std::string& section, const std::string& key,
 
 // Every "CRLF" (those four capital letters, nothing else) becomes the two bytes CR LF.
 std::string ExpandCrlf(std::string text);
+
+// Tests: told of every text the program asks for, with the section, the key and the default of
+// the place that asks, whether or not the chosen file has the key: each call of LocalizedText,
+// and each text a window reads from its section (dialog_texts.h; with no language chosen a
+// window reads none). An empty observer ends the watch.
+using LookupObserver =
+    std::function<void(const std::string& section, const std::string& key, const std::string& def)>;
+void ObserveLookups(LookupObserver observer);
+void NoteLookup(const std::string& section, const std::string& key, const std::string& def);
 
 }  // namespace veil::localisation
