@@ -1,6 +1,6 @@
 // The test program owns the QApplication. It runs on Qt's offscreen platform unless the caller
 // chose another. With --window-pictures FOLDER it writes a picture of every page of the main
-// window instead of running the tests.
+// window instead of running the tests (with --language NAME as well: in that language).
 
 #include <cstring>
 
@@ -14,10 +14,17 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     QApplication qt(argc, argv);
+    const char* pictures = nullptr;
+    const char* language = "";
     for (int i = 1; i + 1 < argc; ++i) {
         if (std::strcmp(argv[i], "--window-pictures") == 0) {
-            return veil::app::testing::WriteWindowPictures(argv[i + 1]);
+            pictures = argv[i + 1];
+        } else if (std::strcmp(argv[i], "--language") == 0) {
+            language = argv[i + 1];
         }
+    }
+    if (pictures != nullptr) {
+        return veil::app::testing::WriteWindowPictures(pictures, language);
     }
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

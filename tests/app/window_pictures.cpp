@@ -12,6 +12,7 @@
 #include <QPixmap>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include "app/about.h"
 #include "app/addfolderdlg.h"
@@ -27,11 +28,12 @@
 #include "app/pwd_prot.h"
 #include "app/qintro.h"
 #include "localisation/first_run.h"
+#include "platform/ini_file.h"
 #include "platform/paths.h"
 
 namespace veil::app::testing {
 
-int WriteWindowPictures(const std::string& folder) {
+int WriteWindowPictures(const std::string& folder, const std::string& language) {
     QDir().mkpath(QString::fromStdString(folder));
     QTemporaryDir programFolder;
     platform::SetProgramFolder(programFolder.path().toStdString());
@@ -39,13 +41,31 @@ int WriteWindowPictures(const std::string& folder) {
     const QDir slides(QStringLiteral(QT_TESTCASE_SOURCEDIR "/../../data/q_intro"));
     QDir(programFolder.path()).mkpath(QStringLiteral("q_intro"));
     for (const QString& name : slides.entryList({QStringLiteral("*.gif")}, QDir::Files)) {
-        QFile::copy(slides.filePath(name), programFolder.path() + QStringLiteral("/q_intro/") + name);
+        QFile::copy(slides.filePath(name),
+                    programFolder.path() + QStringLiteral("/q_intro/") + name);
+    }
+
+    if (!language.empty()) {
+        // The language file as it ships, chosen as the first-run window would choose it.
+        const QString shipped = QStringLiteral(QT_TESTCASE_SOURCEDIR "/../../data/Lang/") +
+                                QString::fromStdString(language) + QStringLiteral(".lng");
+        QDir(programFolder.path()).mkpath(QStringLiteral("Lang"));
+        if (!QFile::copy(shipped, programFolder.path() + QStringLiteral("/Lang/") +
+                                      QString::fromStdString(language) + QStringLiteral(".lng"))) {
+            std::fprintf(stderr, "no language file %s\n", shipped.toLocal8Bit().constData());
+            return 1;
+        }
+        platform::IniFile(programFolder.path().toStdString() + "/settings.ini")
+            .WriteString("main", "lang", language);
     }
 
     Application app({});
     app.CreateForms();
     TmainForm& form = *app.mainForm();
     form.show();
+    // On a loaded machine the start-up timer could run out while the pictures are drawn, and the
+    // wizard it opens would wait for a user.
+    form.Timer1->stop();
     QApplication::processEvents();
 
     int failures = 0;
