@@ -1,6 +1,7 @@
 // Speed and memory of the page protection engine, against a plain copy of the same bytes.
 //
 //   engine_bench [--size-mib 64] [--pages 10000] [--memory-mib 256] [--dir FOLDER] [--repeat 5]
+//                [--set scalar|sse2|avx2]
 //
 // Every figure compares like with like: the copy and every protection write into a file that does
 // not exist yet (it is removed, untimed, before each run), and the site of small pages is
@@ -34,6 +35,7 @@
 extern char** environ;
 
 #include "engine/error.h"
+#include "engine/instruction_set.h"
 #include "engine/password.h"
 #include "engine/protect.h"
 
@@ -322,7 +324,18 @@ int main(int argc, char** argv) {
         else if (a == "--repeat")
             repeat = std::max(1, std::stoi(v));
         else if (a == "--dir") dir = v;
-        else {
+        else if (a == "--set") {
+            // The fast steps' instruction set, instead of the best the processor has.
+            const auto sets = AvailableInstructionSets();
+            const auto named = std::find_if(sets.begin(), sets.end(), [&](InstructionSet set) {
+                return v == InstructionSetName(set);
+            });
+            if (named == sets.end()) {
+                std::fprintf(stderr, "this processor cannot run %s\n", v.c_str());
+                return 2;
+            }
+            ForceInstructionSet(*named);
+        } else {
             std::fprintf(stderr, "unknown option %s\n", a.c_str());
             return 2;
         }
@@ -342,6 +355,7 @@ int main(int argc, char** argv) {
         // ---- one large page ----
         GeneratePage(big, sizeMiB * kMiB, 1);
         const auto bigSize = fs::file_size(big);
+        std::printf("The fast steps use %s\n", InstructionSetName(ActiveInstructionSet()));
         std::printf(
             "One page of %.1f MiB, each output a new file (median of %d runs; the machine's load "
             "makes single runs noisy)\n",

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
+#include "engine/escape_kernels.h"
+#include "engine/instruction_set.h"
 #include "engine/random.h"
 
 #if defined(__SSE2__)
@@ -17,10 +20,8 @@ namespace {
 
 constexpr char kHexDigits[] = "0123456789abcdef";
 
-// A draw of 76 or more escapes a byte: 24 chances in 100.
-constexpr int kEscapeFrom = 76;
-// A draw of 96 or more splits the string after a byte: 4 chances in 100.
-constexpr int kSplitFrom = 96;
+using escape_detail::kEscapeFrom;
+using escape_detail::kSplitFrom;
 
 // "%" and the two lower-case hex digits of byte, into a 3-byte buffer.
 void PercentForm(unsigned char byte, char* form) {
@@ -173,9 +174,7 @@ void PlaceEach(const unsigned char* p, std::size_t n, Place& place) {
     }
 }
 
-}  // namespace
-
-void WriteEscapedBytes(std::string_view bytes, ByteWriter& output, bool skip128Flag) {
+void ScalarEscapedBytes(std::string_view bytes, ByteWriter& output, bool skip128Flag) {
     const FormTable& forms = Forms(skip128Flag);
     // One more place, read (and ignored) by bytes that come after the last drawn one.
     std::array<std::uint8_t, kBlock + 1> draws;
@@ -203,7 +202,7 @@ void WriteEscapedBytes(std::string_view bytes, ByteWriter& output, bool skip128F
     }
 }
 
-void WriteUnescapeScriptBytes(std::string_view bytes, ByteWriter& output, bool skip128Flag) {
+void ScalarUnescapeScriptBytes(std::string_view bytes, ByteWriter& output, bool skip128Flag) {
     const FormTable& forms = Forms(skip128Flag);
     std::array<std::uint8_t, 2 * kBlock> draws;
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
@@ -232,6 +231,306 @@ void WriteUnescapeScriptBytes(std::string_view bytes, ByteWriter& output, bool s
         output.Commit(static_cast<std::size_t>(dst - start));
         p += n;
         left -= n;
+    }
+}
+
+}  // namespace
+
+namespace escape_detail {
+
+namespace {
+
+// How step 3 hands out the draws of four bytes, by their drawn bits m (a nibble) and the window w
+// of draw outcomes that starts at their first draw.
+struct DrawTables {
+    // Without splits: the escaped bits of the four bytes; they take count[m] draws.
+    std::uint8_t run[16][16];
+    // With splits, where every byte takes a split draw after its own: the escaped bits and the
+    // split bits; the four bytes take 4 + count[m] draws.
+    std::uint8_t escape[16][256];
+    std::uint8_t split[16][256];
+    std::uint8_t count[16];
+};
+
+DrawTables MakeDrawTables() {
+    DrawTables t{};
+    for (unsigned m = 0; m < 16; ++m) {
+        t.count[m] = static_cast<std::uint8_t>(std::popcount(m));
+        for (unsigned w = 0; w < 256; ++w) {
+            unsigned rank = 0;  // draws taken without splits
+            unsigned at = 0;    // draws taken with splits
+            for (unsigned j = 0; j < 4; ++j) {
+                if ((m >> j & 1) != 0) {
+                    if (w < 16 && (w >> rank & 1) != 0) {
+                        t.run[m][w] |= static_cast<std::uint8_t>(1u << j);
+                    }
+                    ++rank;
+                    t.escape[m][w] |= static_cast<std::uint8_t>((w >> at & 1) << j);
+                    ++at;
+                }
+                t.split[m][w] |= static_cast<std::uint8_t>((w >> at & 1) << j);
+                ++at;
+            }
+        }
+    }
+    return t;
+}
+
+const DrawTables& Deposits() {
+    static const DrawTables tables = MakeDrawTables();
+    return tables;
+}
+
+// 64 draw outcomes from draw `at` on (at least 57 of them are the chunk's).
+std::uint64_t Window(const std::uint8_t* outcomes, std::size_t at) {
+    std::uint64_t word;
+    std::memcpy(&word, outcomes + at / 8, sizeof word);
+    return word >> (at % 8);
+}
+
+// Each byte's form: [escaped * 256 + byte], the byte itself or "%xx", its length last.
+struct PercentForms {
+    std::array<Form, 512> form{};
+};
+
+const PercentForms& Percents() {
+    static const PercentForms forms = [] {
+        PercentForms f;
+        for (int b = 0; b < 256; ++b) {
+            f.form[static_cast<std::size_t>(b)] = {static_cast<char>(b), 0, 0, 1};
+            f.form[static_cast<std::size_t>(256 + b)] = {'%', kHexDigits[b >> 4],
+                                                         kHexDigits[b & 0x0f], 3};
+        }
+        return f;
+    }();
+    return forms;
+}
+
+template <bool withSplits>
+char* PlaceEachForm(const unsigned char* bytes, std::size_t n, unsigned escaped, unsigned split,
+                    char* out) {
+    const PercentForms& forms = Percents();
+    for (std::size_t j = 0; j < n; ++j) {
+        const Form& form = forms.form[((escaped >> j & 1u) << 8) | bytes[j]];
+        std::memcpy(out, form.data(), 4);
+        out += form[3];
+        if constexpr (withSplits) {
+            std::memcpy(out, "'+'", 4);  // its three bytes kept only with a split
+            out += 3 * (split >> j & 1u);
+        }
+    }
+    return out;
+}
+
+PlaceTable MakePlaceTable() {
+    PlaceTable table{};
+    for (unsigned index = 0; index < 256; ++index) {
+        std::uint8_t* control = table.control[index];
+        std::size_t length = 0;
+        for (unsigned j = 0; j < 4; ++j) {
+            if ((index >> j & 1) != 0) {
+                control[length++] = 12;  // '%'
+                control[length++] = static_cast<std::uint8_t>(4 + j);
+                control[length++] = static_cast<std::uint8_t>(8 + j);
+            } else {
+                control[length++] = static_cast<std::uint8_t>(j);
+            }
+            if ((index >> (4 + j) & 1) != 0) {
+                control[length++] = 13;  // '\''
+                control[length++] = 14;  // '+'
+                control[length++] = 13;
+            }
+        }
+        table.length[index] = static_cast<std::uint8_t>(length);
+        for (std::size_t k = length; k < 32; ++k) {
+            control[k] = 0x80;  // a zero byte, written past the end and never committed
+        }
+    }
+    return table;
+}
+
+#if defined(__SSE2__)
+
+// The SSE2 form: bytes classified and draw outcomes gathered in vector registers, the draws made
+// four lanes at a time in scalar registers (SSE2 multiplies only two lanes at once, no gain),
+// the forms placed one by one from the bits, with no look-up of draws on the way.
+template <bool withSplits>
+std::size_t EscapeChunkSse2(const unsigned char* bytes, std::size_t n, bool skip128Flag,
+                            std::uint64_t& state, char* out) {
+    ChunkBits bits;
+    const std::size_t blocks = (n + 15) / 16;
+    const __m128i fixed[] = {_mm_set1_epi8('\n'), _mm_set1_epi8('\r'), _mm_set1_epi8('>'),
+                             _mm_set1_epi8('<'),  _mm_set1_epi8('\\'), _mm_set1_epi8('%'),
+                             _mm_set1_epi8('@'),  _mm_set1_epi8('\'')};
+    std::size_t drawnCount = 0;
+    for (std::size_t b = 0; b < blocks; ++b) {
+        const std::size_t left = n - 16 * b;
+        alignas(16) unsigned char last[16] = {};
+        const unsigned char* at = bytes + 16 * b;
+        if (left < 16) {
+            std::memcpy(last, at, left);
+            at = last;
+        }
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        __m128i hit = _mm_cmpeq_epi8(v, fixed[0]);
+        for (std::size_t k = 1; k < 8; ++k) {
+            hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, fixed[k]));
+        }
+        const unsigned valid = left < 16 ? (1u << left) - 1 : 0xffffu;
+        const unsigned fixedBits = static_cast<unsigned>(_mm_movemask_epi8(hit)) & valid;
+        const unsigned highBits = static_cast<unsigned>(_mm_movemask_epi8(v)) & valid;
+        const unsigned drawnBits = valid & ~fixedBits & ~(skip128Flag ? highBits : 0u);
+        bits.fixed[b] = static_cast<std::uint16_t>(fixedBits);
+        bits.high[b] = static_cast<std::uint16_t>(highBits);
+        bits.drawn[b] = static_cast<std::uint16_t>(drawnBits);
+        drawnCount += static_cast<std::size_t>(std::popcount(drawnBits));
+    }
+
+    const std::size_t draws = withSplits ? n + drawnCount : drawnCount;
+    alignas(16) std::uint8_t values[2 * kChunk + 16];
+    Random generator;
+    generator.SetState(state);
+    generator.DrawBytes(values, draws);
+    state = generator.State();
+    std::memset(values + draws, 0, 16);
+    const std::size_t groups = (draws + 15) / 16;
+    const __m128i escapeFrom = _mm_set1_epi8(static_cast<char>(Random::ByteFrom(kEscapeFrom)));
+    const __m128i splitFrom = _mm_set1_epi8(static_cast<char>(Random::ByteFrom(kSplitFrom)));
+    for (std::size_t g = 0; g < groups; ++g) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(values + 16 * g));
+        // Unsigned v >= from: max(v, from) == v.
+        const auto atLeast = [&](__m128i from) {
+            return static_cast<std::uint16_t>(
+                _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(v, from), v)));
+        };
+        const std::uint16_t escapes = atLeast(escapeFrom);
+        std::memcpy(bits.escapes + 2 * g, &escapes, 2);
+        if constexpr (withSplits) {
+            const std::uint16_t splits = atLeast(splitFrom);
+            std::memcpy(bits.splits + 2 * g, &splits, 2);
+        }
+    }
+    // The bytes a window may read after the last draws (their bits are never handed out).
+    std::memset(bits.escapes + 2 * groups, 0, 16);
+    std::memset(bits.splits + (withSplits ? 2 * groups : 0), 0, 16);
+
+    HandOutDraws(bits, n, withSplits);
+    char* dst = out;
+    for (std::size_t b = 0; b < blocks; ++b) {
+        dst = PlaceEachForm<withSplits>(bytes + 16 * b, std::min<std::size_t>(16, n - 16 * b),
+                                        bits.escaped[b], bits.split[b], dst);
+    }
+    return static_cast<std::size_t>(dst - out);
+}
+
+std::size_t EscapeChunkSse2(const unsigned char* bytes, std::size_t n, bool skip128Flag,
+                            bool withSplits, std::uint64_t& state, char* out) {
+    return withSplits ? EscapeChunkSse2<true>(bytes, n, skip128Flag, state, out)
+                      : EscapeChunkSse2<false>(bytes, n, skip128Flag, state, out);
+}
+
+#endif
+
+}  // namespace
+
+void HandOutDraws(ChunkBits& bits, std::size_t n, bool withSplits) {
+    const DrawTables& t = Deposits();
+    const std::size_t blocks = (n + 15) / 16;
+    std::size_t at = 0;
+    for (std::size_t b = 0; b < blocks; ++b) {
+        const unsigned drawn = bits.drawn[b];
+        std::uint64_t escapes = Window(bits.escapes, at);
+        unsigned escaped = 0;
+        unsigned split = 0;
+        if (!withSplits) {
+            for (unsigned g = 0; g < 16; g += 4) {
+                const unsigned m = drawn >> g & 15;
+                escaped |= unsigned{t.run[m][escapes & 15]} << g;
+                escapes >>= t.count[m];
+            }
+            at += static_cast<std::size_t>(std::popcount(drawn));
+        } else {
+            std::uint64_t splits = Window(bits.splits, at);
+            for (unsigned g = 0; g < 16; g += 4) {
+                const unsigned m = drawn >> g & 15;
+                escaped |= unsigned{t.escape[m][escapes & 255]} << g;
+                split |= unsigned{t.split[m][splits & 255]} << g;
+                escapes >>= 4 + t.count[m];
+                splits >>= 4 + t.count[m];
+            }
+            at += 16 + static_cast<std::size_t>(std::popcount(drawn));
+        }
+        const std::size_t left = n - 16 * b;
+        const unsigned valid = left < 16 ? (1u << left) - 1 : 0xffffu;
+        bits.escaped[b] = static_cast<std::uint16_t>(escaped | bits.fixed[b]);
+        // As SplitAfter: never after a byte of 128 or more.
+        bits.split[b] = static_cast<std::uint16_t>(split & ~unsigned{bits.high[b]} & valid);
+    }
+}
+
+char* PlaceForms(const unsigned char* bytes, std::size_t n, unsigned escaped, unsigned split,
+                 char* out) {
+    return PlaceEachForm<true>(bytes, n, escaped, split, out);
+}
+
+const PlaceTable& FourByteForms() {
+    static const PlaceTable table = MakePlaceTable();
+    return table;
+}
+
+}  // namespace escape_detail
+
+namespace {
+
+using ChunkForm = std::size_t (*)(const unsigned char*, std::size_t, bool, bool, std::uint64_t&,
+                                  char*);
+
+// The vector form of the instruction set in use, or none for the scalar one.
+ChunkForm VectorForm() {
+    switch (ActiveInstructionSet()) {
+#if defined(__x86_64__) || defined(__i386__)
+        case InstructionSet::kAvx2:
+            return escape_detail::EscapeChunkAvx2;
+#endif
+#if defined(__SSE2__)
+        case InstructionSet::kSse2:
+            return escape_detail::EscapeChunkSse2;
+#endif
+        default:
+            return nullptr;
+    }
+}
+
+void WriteChunks(std::string_view bytes, ByteWriter& output, bool skip128Flag, bool withSplits,
+                 ChunkForm form) {
+    std::uint64_t state = Rng().State();
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    std::size_t left = bytes.size();
+    while (left > 0) {
+        const std::size_t n = std::min(left, escape_detail::kChunk);
+        char* const out = output.Space(6 * n + 32);
+        output.Commit(form(p, n, skip128Flag, withSplits, state, out));
+        p += n;
+        left -= n;
+    }
+    Rng().SetState(state);
+}
+
+}  // namespace
+
+void WriteEscapedBytes(std::string_view bytes, ByteWriter& output, bool skip128Flag) {
+    if (const ChunkForm form = VectorForm()) {
+        WriteChunks(bytes, output, skip128Flag, /*withSplits=*/false, form);
+    } else {
+        ScalarEscapedBytes(bytes, output, skip128Flag);
+    }
+}
+
+void WriteUnescapeScriptBytes(std::string_view bytes, ByteWriter& output, bool skip128Flag) {
+    if (const ChunkForm form = VectorForm()) {
+        WriteChunks(bytes, output, skip128Flag, /*withSplits=*/true, form);
+    } else {
+        ScalarUnescapeScriptBytes(bytes, output, skip128Flag);
     }
 }
 

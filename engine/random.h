@@ -44,16 +44,36 @@ public:
     // The least byte of DrawBytes for a draw of t or more (0 <= t <= 99).
     static constexpr unsigned ByteFrom(int t) { return 256u * static_cast<unsigned>(t) / 100u; }
 
-private:
+    // The generator's state, for steps that work it out many draws at a time (in vector lanes)
+    // and hand back where those draws leave it.
+    std::uint64_t State() const { return state_; }
+    void SetState(std::uint64_t state) { state_ = state; }
+
+    // One step is state * kMultiplier + kIncrement; k steps at once are state * Jump(k).multiplier
+    // + Jump(k).increment, so lanes k draws apart can each step k on.
+    static constexpr std::uint64_t kMultiplier = 6364136223846793005ULL;
+    static constexpr std::uint64_t kIncrement = 1442695040888963407ULL;
+    struct Step {
+        std::uint64_t multiplier;
+        std::uint64_t increment;
+    };
+    static constexpr Step Jump(unsigned k) {
+        Step step{1, 0};
+        for (unsigned i = 0; i < k; ++i) {
+            step = {step.multiplier * kMultiplier, step.increment * kMultiplier + kIncrement};
+        }
+        return step;
+    }
+
     // 2^64 / 100 rounded up: times a value v, modulo 2^64, (v mod 100) / 100 in 64-bit fixed
-    // point plus 0.84 v, which is less than 2^31.
+    // point plus 0.84 v, which is less than 2^31. The top byte of that is DrawBytes's byte.
     static constexpr std::uint64_t kFraction100 = UINT64_MAX / 100 + 1;
+
+private:
     static std::uint8_t DrawByte(std::uint64_t state) {
         return static_cast<std::uint8_t>((kFraction100 * (state >> 33)) >> 56);
     }
 
-    static constexpr std::uint64_t kMultiplier = 6364136223846793005ULL;
-    static constexpr std::uint64_t kIncrement = 1442695040888963407ULL;
     static std::uint8_t Value100(std::uint64_t state) {
         // The value Next() gives is never negative: an unsigned remainder is the same and cheaper.
         return static_cast<std::uint8_t>(static_cast<std::uint32_t>(state >> 33) % 100u);

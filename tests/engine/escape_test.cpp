@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <random>
 #include <string>
+#include <vector>
 
+#include "engine/instruction_set.h"
 #include "engine/io.h"
 #include "engine/random.h"
 #include "transform_test_util.h"
@@ -238,6 +242,134 @@ TEST(EncodeAsCharRefsTest, Examples) {
         EXPECT_EQ(EncodeAsCharRefs(c.in), c.out) << c.in;
     }
 }
+
+// Jumping the generator k steps ahead is k single steps.
+TEST(RandomJumpTest, JumpIsThatManySteps) {
+    for (const unsigned k : {0u, 1u, 2u, 15u, 16u, 17u, 1000u}) {
+        Random stepped(1'700'000'000);
+        for (unsigned i = 0; i < k; ++i) {
+            stepped.Next();
+        }
+        const Random start(1'700'000'000);
+        const Random::Step jump = Random::Jump(k);
+        EXPECT_EQ(start.State() * jump.multiplier + jump.increment, stepped.State()) << k;
+    }
+}
+
+// The run forms with each instruction set the processor has, forced in turn, against the byte by
+// byte forms: the same bytes, and the generator left where the byte forms leave it.
+class EscapeRunTest : public testing::FolderTest,
+                      public ::testing::WithParamInterface<InstructionSet> {
+protected:
+    void SetUp() override {
+        FolderTest::SetUp();
+        ForceInstructionSet(GetParam());
+    }
+    void TearDown() override {
+        ForceInstructionSet(std::nullopt);
+        FolderTest::TearDown();
+    }
+
+    // The text written by the byte forms (script false: WriteEscapedByte for each byte; true: the
+    // inside of WriteUnescapeScript), or by the run forms over the text cut at `cuts`, then the
+    // generator's next value.
+    std::string Run(const std::string& text, bool script, bool skip128, bool fast,
+                    const std::vector<std::size_t>& cuts) {
+        Rng().Seed(77);
+        std::string written;
+        {
+            ByteWriter out(Path("out"), 7);
+            if (!fast && script) {
+                WriteUnescapeScript(text, out, skip128);
+            } else if (!fast) {
+                for (const char c : text) {
+                    WriteEscapedByte(static_cast<unsigned char>(c), out, skip128);
+                }
+            } else {
+                if (script) {
+                    out.Write(kUnescapeScriptOpen);
+                }
+                std::size_t from = 0;
+                for (std::size_t i = 0; i <= cuts.size(); ++i) {
+                    const std::size_t to = i < cuts.size() ? cuts[i] : text.size();
+                    const std::string_view part = std::string_view(text).substr(from, to - from);
+                    if (script) {
+                        WriteUnescapeScriptBytes(part, out, skip128);
+                    } else {
+                        WriteEscapedBytes(part, out, skip128);
+                    }
+                    from = to;
+                }
+                if (script) {
+                    out.Write(kUnescapeScriptClose);
+                }
+            }
+            out.Close();
+        }
+        return Get(Path("out")) + "|next " + std::to_string(Rng().Next());
+    }
+};
+
+// Lengths on both sides of every width the forms work in (4-byte groups, 16- and 32-byte blocks,
+// 1024-byte chunks), texts thick with the always-escaped bytes, bytes of 128 or more and zero
+// bytes, and texts of one class only (no draw at all, or a draw for every byte).
+TEST_P(EscapeRunTest, RunFormsMatchTheByteForms) {
+    std::vector<std::size_t> lengths;
+    for (std::size_t n = 0; n <= 70; ++n) {
+        lengths.push_back(n);
+    }
+    for (const std::size_t around : {96, 128, 1024, 2048, 3072}) {
+        for (std::size_t n = around - 3; n <= around + 3; ++n) {
+            lengths.push_back(n);
+        }
+    }
+    lengths.push_back(4099);
+    lengths.push_back(6000);
+
+    std::mt19937 gen(16);
+    const auto pick = [&](std::size_t n) {
+        return std::uniform_int_distribution<std::size_t>(0, n - 1)(gen);
+    };
+    const std::string thick("\n\r><\\%@'\x80\xe9\xff\"a\0 ", 15);
+    struct Text {
+        const char* kind;
+        std::string bytes;
+    };
+    std::vector<Text> texts;
+    for (const std::size_t n : lengths) {
+        std::string mixed;
+        for (std::size_t i = 0; i < n; ++i) {
+            mixed.push_back(pick(2) == 0 ? thick[pick(thick.size())] : static_cast<char>(pick(256)));
+        }
+        texts.push_back({"mixed", mixed});
+    }
+    for (const std::size_t n : {std::size_t{40}, std::size_t{1100}}) {
+        texts.push_back({"always escaped", std::string(n, '@')});
+        texts.push_back({"high bytes", std::string(n, '\xe9')});
+        texts.push_back({"letters", std::string(n, 'q')});
+    }
+
+    for (const Text& text : texts) {
+        for (const bool skip128 : {false, true}) {
+            for (const bool script : {false, true}) {
+                SCOPED_TRACE(std::string(text.kind) + " text of " + std::to_string(text.bytes.size()) +
+                             ", skip128 " + std::to_string(skip128) + ", script " +
+                             std::to_string(script));
+                const std::string expected = Run(text.bytes, script, skip128, false, {});
+                ASSERT_EQ(Run(text.bytes, script, skip128, true, {}), expected);
+                // The same text in parts of random lengths (empty ones too).
+                std::vector<std::size_t> cuts;
+                for (std::size_t at = 0; at < text.bytes.size(); at += pick(40)) {
+                    cuts.push_back(at);
+                }
+                ASSERT_EQ(Run(text.bytes, script, skip128, true, cuts), expected);
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sets, EscapeRunTest, ::testing::ValuesIn(AvailableInstructionSets()),
+                         testing::SetName);
 
 }  // namespace
 }  // namespace veil::engine

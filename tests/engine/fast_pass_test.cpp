@@ -1,6 +1,7 @@
 // The fast transformer against the reference one: the same page, options and clock must give the
-// same bytes, whatever the buffer sizes. Pages and options come from seeded generators, so a
-// failure names the seed that reproduces it.
+// same bytes, whatever the buffer sizes and whichever instruction set the fast steps use (each one
+// the processor has, forced in turn). Pages and options come from seeded generators, so a failure
+// names the seed that reproduces it.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 
 #include "engine/encoding_pass.h"
 #include "engine/escape.h"
+#include "engine/instruction_set.h"
 #include "engine/io.h"
 #include "engine/protect.h"
 #include "engine/random.h"
@@ -245,8 +247,17 @@ std::size_t FirstDifference(const std::string& a, const std::string& b) {
     return i;
 }
 
-class FastPassTest : public testing::FolderTest {
+class FastPassTest : public testing::FolderTest,
+                     public ::testing::WithParamInterface<InstructionSet> {
 protected:
+    void SetUp() override {
+        FolderTest::SetUp();
+        ForceInstructionSet(GetParam());
+    }
+    void TearDown() override {
+        ForceInstructionSet(std::nullopt);
+        FolderTest::TearDown();
+    }
     // Both transformers on one page; true when they agree. A mismatch is reported with the
     // seed, the first differing offset and the page.
     bool Agree(const std::string& page, const ProtectionOptions& options, std::size_t fastBuffer,
@@ -275,7 +286,7 @@ protected:
 };
 
 // Thousands of small pages, every option drawn at random.
-TEST_F(FastPassTest, RandomPagesMatchTheReference) {
+TEST_P(FastPassTest, RandomPagesMatchTheReference) {
     int failures = 0;
     for (std::uint32_t seed = 1; seed <= 4000 && failures < 5; ++seed) {
         Gen gen(seed);
@@ -290,7 +301,7 @@ TEST_F(FastPassTest, RandomPagesMatchTheReference) {
 }
 
 // Longer pages: links near the 10,240-byte limit, many buffer refills, long runs of text.
-TEST_F(FastPassTest, LongerPagesMatchTheReference) {
+TEST_P(FastPassTest, LongerPagesMatchTheReference) {
     int failures = 0;
     for (std::uint32_t seed = 100001; seed <= 100060 && failures < 3; ++seed) {
         Gen gen(seed);
@@ -315,7 +326,7 @@ TEST_F(FastPassTest, LongerPagesMatchTheReference) {
 
 // A "<a " whose ">" never comes, and one whose start tag runs for megabytes, are longer than the
 // capture may hold in memory; they are read back from the temporary file and written the same.
-TEST_F(FastPassTest, CapturesLongerThanMemoryHoldsMatchTheReference) {
+TEST_P(FastPassTest, CapturesLongerThanMemoryHoldsMatchTheReference) {
     const std::string head = "<html><head></head><body><p>x</p>";
     const std::string longValue(3 * kHeldCaptureLimit + 12345, 'v');
     const struct {
@@ -345,7 +356,7 @@ TEST_F(FastPassTest, CapturesLongerThanMemoryHoldsMatchTheReference) {
 
 // The copy step on its own: the same bytes copied, the same left, the same script flag and the
 // same end-of-input state as the byte-by-byte copy.
-TEST_F(FastPassTest, CopyThroughPatternMatchesTheReference) {
+TEST_P(FastPassTest, CopyThroughPatternMatchesTheReference) {
     const char* const patterns[] = {"<head", "<body", ">",     "<html",   "</~N0>", "</pre>",
                                     "x",     "Xy",    "</scr", "<script", "</i>",   "a",
                                     "<!--",  "-->",   "--><b", "-<!--"};
@@ -401,7 +412,7 @@ TEST_F(FastPassTest, CopyThroughPatternMatchesTheReference) {
 
 // The run forms of the escaping give the bytes of the one-byte forms and leave the generator where
 // they leave it, however the text is cut into parts.
-TEST_F(FastPassTest, EscapedRunsMatchTheByteForms) {
+TEST_P(FastPassTest, EscapedRunsMatchTheByteForms) {
     std::string text;
     for (int round = 0; round < 8; ++round) {
         for (int b = 0; b < 256; ++b) {
@@ -446,6 +457,9 @@ TEST_F(FastPassTest, EscapedRunsMatchTheByteForms) {
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Sets, FastPassTest, ::testing::ValuesIn(AvailableInstructionSets()),
+                         testing::SetName);
 
 }  // namespace
 }  // namespace veil::engine

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "engine/escape.h"
+#include "engine/instruction_set.h"
 #include "engine/io.h"
 #include "engine/random.h"
 
@@ -28,6 +29,11 @@ namespace fs = std::filesystem;
 
 // The clock every transformer test runs at.
 inline constexpr std::int64_t kFixedClock = 1'700'000'000;
+
+// Tests run once for each instruction set the processor has are named after it.
+inline std::string SetName(const ::testing::TestParamInfo<InstructionSet>& param) {
+    return InstructionSetName(param.param);
+}
 
 class FolderTest : public ::testing::Test {
 protected:

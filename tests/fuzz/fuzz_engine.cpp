@@ -7,6 +7,8 @@
 // - a protected page un-escapes back to what pass 1 wrote (modelled here on its own), with only the
 //   signature and the spaces after a capped link added; every script string is well formed;
 // - the output does not depend on the buffer size, and the tail additions only append;
+// - the step-by-step transformer, and the fast one with each instruction set the processor has,
+//   write the same bytes;
 // - a password page's stored text XORs back to the trimmed, mapped page and its check value is the
 //   password's; a refused password is refused for the documented reasons only;
 // - both clipboard encodings decode back to their text.
@@ -25,6 +27,7 @@
 #include "engine/entities.h"
 #include "engine/error.h"
 #include "engine/escape.h"
+#include "engine/instruction_set.h"
 #include "engine/password.h"
 #include "engine/protect.h"
 #include "engine/random.h"
@@ -273,6 +276,15 @@ void FuzzProtect(const std::uint8_t* data, std::size_t size) {
     if (parsed.bufferSize != kDefaultBufferSize) {
         ProtectHtmlFile(input, Path("c.htm"), options);
         Expect(Get(Path("c.htm")) == a, "the output depends on the buffer size");
+    }
+    // Same clock, so same draws: byte for byte the same page.
+    ProtectHtmlFileReference(input, Path("r.htm"), options, parsed.bufferSize);
+    Expect(Get(Path("r.htm")) == a, "the fast transformer differs from the step-by-step one");
+    for (const InstructionSet set : AvailableInstructionSets()) {
+        ForceInstructionSet(set);
+        ProtectHtmlFile(input, Path("s.htm"), options, parsed.bufferSize);
+        ForceInstructionSet(std::nullopt);
+        Expect(Get(Path("s.htm")) == a, "an instruction set changes the protected page");
     }
 
     // Without the tail additions, the same page in the same second is a prefix of it.

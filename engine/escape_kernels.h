@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Inside the run forms of the escaping (WriteEscapedBytes, WriteUnescapeScriptBytes): a run is
+// taken in chunks, and each chunk in three steps.
+//  1. Classify its bytes, sixteen to a block: which are always escaped, which are 128 or more and
+//     which take a draw; count the draws the chunk needs.
+//  2. Make those draws at once and keep of each only whether it escapes (76 or more) and whether
+//     it splits (96 or more), one bit each, in the order they are made.
+//  3. Hand each drawn byte its draw (and with splits every byte its split draw), then place the
+//     one- or three-byte forms and the splits.
+// The vector forms do steps 1 and 2 and the placing in vector registers; step 3's handing out of
+// the draws is shared.
+//
+// Nothing here is inline: escape_avx2.cpp is compiled for AVX2 and must share no inline code
+// with the rest of the engine, which runs on every processor.
+namespace veil::engine::escape_detail {
+
+// A draw of 76 or more escapes a byte: 24 chances in 100.
+inline constexpr int kEscapeFrom = 76;
+// A draw of 96 or more splits the string after a byte: 4 chances in 100.
+inline constexpr int kSplitFrom = 96;
+
+inline constexpr std::size_t kChunk = 1024;
+inline constexpr std::size_t kBlocks = kChunk / 16;
+// A chunk's draws: one per drawn byte, and with splits one more for every byte; 16 bytes more so
+// that 64 bits can be read from any bit of them.
+inline constexpr std::size_t kDrawBitBytes = 2 * kChunk / 8 + 16;
+
+struct ChunkBits {
+    // Per block of 16 bytes, bit j for byte j; no bits beyond the chunk's end.
+    std::uint16_t fixed[kBlocks];
+    std::uint16_t high[kBlocks];
+    std::uint16_t drawn[kBlocks];
+    // The outcomes of the chunk's draws, bit i of byte i / 8 for draw i.
+    std::uint8_t escapes[kDrawBitBytes];
+    std::uint8_t splits[kDrawBitBytes];
+    // Step 3's results: which bytes are written as "%xx" and which are followed by a split.
+    std::uint16_t escaped[kBlocks];
+    std::uint16_t split[kBlocks];
+};
+
+// Step 3's first half: escaped and split from the classes and the draws of a chunk of n bytes.
+void HandOutDraws(ChunkBits& bits, std::size_t n, bool withSplits);
+
+// Places the forms of up to 16 bytes, bit j of escaped and split telling those of byte j. Needs
+// 6 n + 4 bytes of room; returns the end of what it wrote.
+char* PlaceForms(const unsigned char* bytes, std::size_t n, unsigned escaped, unsigned split,
+                 char* out);
+
+// Shuffle controls that place four bytes' forms from a source register holding the four bytes,
+// their high hex digits, their low hex digits, '%', '\'' and '+': [escaped | split << 4].
+struct PlaceTable {
+    alignas(32) std::uint8_t control[256][32];
+    std::uint8_t length[256];
+};
+const PlaceTable& FourByteForms();
+
+// One chunk of n <= kChunk bytes with AVX2: writes the forms (and with withSplits the splits) at
+// out, which has room for 6 n + 32 bytes, moves state on by the draws made, and returns the length
+// written. Only for a processor that has AVX2.
+std::size_t EscapeChunkAvx2(const unsigned char* bytes, std::size_t n, bool skip128Flag,
+                            bool withSplits, std::uint64_t& state, char* out);
+
+}  // namespace veil::engine::escape_detail
