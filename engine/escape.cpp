@@ -362,12 +362,16 @@ std::size_t EscapeChunkSse2(const unsigned char* bytes, std::size_t n, bool skip
     const __m128i fixed[] = {_mm_set1_epi8('\n'), _mm_set1_epi8('\r'), _mm_set1_epi8('>'),
                              _mm_set1_epi8('<'),  _mm_set1_epi8('\\'), _mm_set1_epi8('%'),
                              _mm_set1_epi8('@'),  _mm_set1_epi8('\'')};
-    std::size_t drawnCount = 0;
+    // Drawn bytes counted per lane (at most kBlocks of them, under 256) and summed at the end.
+    __m128i counts = _mm_setzero_si128();
+    const __m128i keepHigh = _mm_set1_epi8(static_cast<char>(skip128Flag ? -1 : 0));
     for (std::size_t b = 0; b < blocks; ++b) {
         const std::size_t left = n - 16 * b;
-        alignas(16) unsigned char last[16] = {};
         const unsigned char* at = bytes + 16 * b;
+        // Past the end, bytes that take no draw (and whose bits are dropped).
+        alignas(16) unsigned char last[16];
         if (left < 16) {
+            std::memset(last, '\n', 16);
             std::memcpy(last, at, left);
             at = last;
         }
@@ -376,15 +380,21 @@ std::size_t EscapeChunkSse2(const unsigned char* bytes, std::size_t n, bool skip
         for (std::size_t k = 1; k < 8; ++k) {
             hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, fixed[k]));
         }
+        // With skip128Flag a byte of 128 or more takes no draw either (no fixed byte is one).
+        const __m128i high = _mm_cmplt_epi8(v, _mm_setzero_si128());
+        const __m128i notDrawn = _mm_or_si128(hit, _mm_and_si128(high, keepHigh));
+        counts = _mm_sub_epi8(counts, _mm_andnot_si128(notDrawn, _mm_set1_epi8(-1)));
         const unsigned valid = left < 16 ? (1u << left) - 1 : 0xffffu;
         const unsigned fixedBits = static_cast<unsigned>(_mm_movemask_epi8(hit)) & valid;
         const unsigned highBits = static_cast<unsigned>(_mm_movemask_epi8(v)) & valid;
-        const unsigned drawnBits = valid & ~fixedBits & ~(skip128Flag ? highBits : 0u);
         bits.fixed[b] = static_cast<std::uint16_t>(fixedBits);
         bits.high[b] = static_cast<std::uint16_t>(highBits);
-        bits.drawn[b] = static_cast<std::uint16_t>(drawnBits);
-        drawnCount += static_cast<std::size_t>(std::popcount(drawnBits));
+        bits.drawn[b] =
+            static_cast<std::uint16_t>(~static_cast<unsigned>(_mm_movemask_epi8(notDrawn)) & valid);
     }
+    const __m128i sums = _mm_sad_epu8(counts, _mm_setzero_si128());
+    const std::size_t drawnCount = static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) +
+                                   static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
 
     const std::size_t draws = withSplits ? n + drawnCount : drawnCount;
     alignas(16) std::uint8_t values[2 * kChunk + 16];
@@ -447,8 +457,8 @@ void HandOutDraws(ChunkBits& bits, std::size_t n, bool withSplits) {
                 const unsigned m = drawn >> g & 15;
                 escaped |= unsigned{t.run[m][escapes & 15]} << g;
                 escapes >>= t.count[m];
+                at += t.count[m];
             }
-            at += static_cast<std::size_t>(std::popcount(drawn));
         } else {
             std::uint64_t splits = Window(bits.splits, at);
             for (unsigned g = 0; g < 16; g += 4) {
@@ -457,8 +467,8 @@ void HandOutDraws(ChunkBits& bits, std::size_t n, bool withSplits) {
                 split |= unsigned{t.split[m][splits & 255]} << g;
                 escapes >>= 4 + t.count[m];
                 splits >>= 4 + t.count[m];
+                at += 4 + t.count[m];
             }
-            at += 16 + static_cast<std::size_t>(std::popcount(drawn));
         }
         const std::size_t left = n - 16 * b;
         const unsigned valid = left < 16 ? (1u << left) - 1 : 0xffffu;
