@@ -258,18 +258,8 @@ TEST(RandomJumpTest, JumpIsThatManySteps) {
 
 // The run forms with each instruction set the processor has, forced in turn, against the byte by
 // byte forms: the same bytes, and the generator left where the byte forms leave it.
-class EscapeRunTest : public testing::FolderTest,
-                      public ::testing::WithParamInterface<InstructionSet> {
+class EscapeRunTest : public testing::SetTest {
 protected:
-    void SetUp() override {
-        FolderTest::SetUp();
-        ForceInstructionSet(GetParam());
-    }
-    void TearDown() override {
-        ForceInstructionSet(std::nullopt);
-        FolderTest::TearDown();
-    }
-
     // The text written by the byte forms (script false: WriteEscapedByte for each byte; true: the
     // inside of WriteUnescapeScript), or by the run forms over the text cut at `cuts`, then the
     // generator's next value.

@@ -247,17 +247,8 @@ std::size_t FirstDifference(const std::string& a, const std::string& b) {
     return i;
 }
 
-class FastPassTest : public testing::FolderTest,
-                     public ::testing::WithParamInterface<InstructionSet> {
+class FastPassTest : public testing::SetTest {
 protected:
-    void SetUp() override {
-        FolderTest::SetUp();
-        ForceInstructionSet(GetParam());
-    }
-    void TearDown() override {
-        ForceInstructionSet(std::nullopt);
-        FolderTest::TearDown();
-    }
     // Both transformers on one page; true when they agree. A mismatch is reported with the
     // seed, the first differing offset and the page.
     bool Agree(const std::string& page, const ProtectionOptions& options, std::size_t fastBuffer,

@@ -23,6 +23,11 @@
 #include "engine/io.h"
 #include "engine/random.h"
 
+namespace veil::engine {
+// gtest names a test's instruction set by its name.
+inline void PrintTo(InstructionSet set, std::ostream* os) { *os << InstructionSetName(set); }
+}  // namespace veil::engine
+
 namespace veil::engine::testing {
 
 namespace fs = std::filesystem;
@@ -30,10 +35,6 @@ namespace fs = std::filesystem;
 // The clock every transformer test runs at.
 inline constexpr std::int64_t kFixedClock = 1'700'000'000;
 
-// Tests run once for each instruction set the processor has are named after it.
-inline std::string SetName(const ::testing::TestParamInfo<InstructionSet>& param) {
-    return InstructionSetName(param.param);
-}
 
 class FolderTest : public ::testing::Test {
 protected:
@@ -75,6 +76,24 @@ protected:
 
     fs::path dir_;
 };
+
+// A FolderTest run once for each instruction set the processor has, that set forced throughout;
+// instantiate with ::testing::ValuesIn(AvailableInstructionSets()) and SetName.
+class SetTest : public FolderTest, public ::testing::WithParamInterface<InstructionSet> {
+protected:
+    void SetUp() override {
+        FolderTest::SetUp();
+        ForceInstructionSet(GetParam());
+    }
+    void TearDown() override {
+        ForceInstructionSet(std::nullopt);
+        FolderTest::TearDown();
+    }
+};
+
+inline std::string SetName(const ::testing::TestParamInfo<InstructionSet>& param) {
+    return InstructionSetName(param.param);
+}
 
 // Runs fn in a child process and returns its exit code (128 plus the signal when a signal ended it).
 // A child that has not ended after `seconds`, which only a hang reaches, is killed and gives -1.
