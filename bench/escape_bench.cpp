@@ -1,7 +1,7 @@
 // Speed of the run forms of the escaping with each instruction set the processor has, on a few
 // MiB of ordinary page text (words, tags, links, line breaks, some UTF-8 letters).
 //
-//   escape_bench [--size-mib 8] [--repeat 9]
+//   escape_bench [--size-mib 8] [--repeat 9] [--set scalar|sse2|avx2]
 //
 // Each row is the median of --repeat runs over the whole text, written to /dev/null through the
 // engine's own writer, with the fastest and slowest beside it, and the speed against the scalar
@@ -63,12 +63,15 @@ double Seconds(const std::function<void()>& work) {
 int main(int argc, char** argv) {
     std::size_t sizeMiB = 8;
     int repeat = 9;
+    std::string only;  // one set alone (for a profiler), else every set
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string a = argv[i];
         if (a == "--size-mib") {
             sizeMiB = std::max<std::size_t>(1, std::stoul(argv[i + 1]));
         } else if (a == "--repeat") {
             repeat = std::max(1, std::stoi(argv[i + 1]));
+        } else if (a == "--set") {
+            only = argv[i + 1];
         } else {
             std::fprintf(stderr, "unknown option %s\n", a.c_str());
             return 2;
@@ -93,6 +96,9 @@ int main(int argc, char** argv) {
     for (const Form& form : forms) {
         double scalarMedian = 0;
         for (const InstructionSet set : AvailableInstructionSets()) {
+            if (!only.empty() && only != InstructionSetName(set)) {
+                continue;
+            }
             ForceInstructionSet(set);
             std::vector<double> times;
             for (int r = 0; r < repeat; ++r) {
@@ -118,7 +124,8 @@ int main(int argc, char** argv) {
             }
             std::printf("  %-36s %-7s %9.4f %8.4f-%-8.4f %9.1f %8.2f\n", form.name,
                         InstructionSetName(set), median, times.front(), times.back(),
-                        static_cast<double>(sizeMiB) / median, scalarMedian / median);
+                        static_cast<double>(sizeMiB) / median,
+                        scalarMedian > 0 ? scalarMedian / median : 0.0);
         }
     }
     ForceInstructionSet(std::nullopt);
