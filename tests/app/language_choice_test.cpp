@@ -206,6 +206,32 @@ TEST_F(LanguageChoice, ReadOnlySettingsFileTheErrorIsShownAndContinueStillCloses
     EXPECT_EQ(ReadFile(SettingsPath()), "[Common]\r\n");
 }
 
+TEST_F(LanguageChoice, ReadOnlyProgramFolderTheErrorIsShownAndContinueStillCloses) {
+    if (geteuid() == 0) {
+        GTEST_SKIP() << "root may write into a read-only folder";
+    }
+    WriteLanguage("Deutsch", "[mainWindow]\r\npg_files=Dateien\r\n");
+    PutMarker();
+    // No settings file, and none can be made.
+    const QString folder = QString::fromStdString(Folder());
+    const auto writable = QFile::permissions(folder);
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
+    bool closed = false;
+    StartFirstRun([&](localisation::TfirstForm& first) {
+        first.Button1->click();
+        closed = !first.isVisible();
+    });
+    QFile::setPermissions(folder, writable);
+    EXPECT_TRUE(closed);
+    ASSERT_EQ(boxes_.Records().size(), 1u);
+    EXPECT_EQ(boxes_.Records()[0].kind, platform::AnsweringMessageBoxes::Kind::error);
+    EXPECT_EQ(boxes_.Records()[0].text, "Unable to write to " + SettingsPath() + ".");
+    EXPECT_EQ(Tab(Form().TabSheet1), "&Files");
+    EXPECT_FALSE(platform::FileExists(SettingsPath()));
+    // The marker could not be deleted either: the next start asks again.
+    EXPECT_TRUE(MarkerExists());
+}
+
 TEST_F(LanguageChoice, AMenuChoiceIsStoredAndAppliedAtOnce) {
     WriteLanguage("Deutsch",
                   "[mainWindow]\r\npg_files=Dateien\r\n[new]\r\ncapt=Neues Projekt\r\n"
