@@ -135,7 +135,8 @@ SourceKeys ScanSources() {
             }
             bool known = false;
             for (const Helper& helper : helpers) {
-                if (relative != helper.file) {
+                // The helper's own lookup is the file's one call without a written key.
+                if (relative != helper.file || calls != literalCalls + 1) {
                     continue;
                 }
                 known = true;
@@ -305,6 +306,13 @@ TEST_F(GermanFile, EveryWindowInGermanWithEveryKeyReadAndNoTextLeftInEnglish) {
     const SourceKeys sources = ScanSources();
     EXPECT_TRUE(sources.unknownIndirect.empty()) << "lookups whose key the check cannot read in:\n"
                                                  << Lines(sources.unknownIndirect);
+    // The scan sees what the walk met: every message looked up on the way is one it found.
+    for (const Asked* asked : {&english, &inGerman}) {
+        for (const auto& [key, defaults] : *asked) {
+            EXPECT_TRUE(Lower(key.section) != "msg" || sources.keys.count(key) != 0)
+                << "a message the scan of the sources missed: " << Name(key);
+        }
+    }
     std::set<Key> needed = sources.keys;
     for (const Asked* asked : {&english, &inGerman}) {
         for (const auto& [key, defaults] : *asked) {
