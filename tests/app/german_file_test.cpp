@@ -289,6 +289,15 @@ TEST_F(GermanFile, EveryWindowInGermanWithEveryKeyReadAndNoTextLeftInEnglish) {
     const platform::IniSnapshot german(kGermanFile);
     ASSERT_FALSE(german.ReadSections().empty()) << kGermanFile;
 
+    // Written in the codeset the tests and the desktop use: no byte shows as a stand-in mark.
+    for (const std::string& section : german.ReadSections()) {
+        for (const std::string& key : german.ReadSection(section)) {
+            EXPECT_FALSE(
+                platform::ToScreen(german.ReadString(section, key, "")).contains(QChar(0x27E8)))
+                << Name({section, key});
+        }
+    }
+
     Asked english;
     OpenEveryWindow("Leer", english);
     Asked inGerman;
