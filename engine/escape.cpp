@@ -488,6 +488,29 @@ const PlaceTable& FourByteForms() {
     return table;
 }
 
+const ExpandTable& EightByteDraws() {
+    static const ExpandTable table = [] {
+        ExpandTable t{};
+        for (unsigned m = 0; m < 256; ++m) {
+            t.count[m] = static_cast<std::uint8_t>(std::popcount(m));
+            unsigned rank = 0;
+            unsigned at = 0;
+            for (unsigned j = 0; j < 16; ++j) {
+                t.run[m][j] = t.escape[m][j] = t.split[m][j] = 0x80;
+            }
+            for (unsigned j = 0; j < 8; ++j) {
+                if ((m >> j & 1) != 0) {
+                    t.run[m][j] = static_cast<std::uint8_t>(rank++);
+                    t.escape[m][j] = static_cast<std::uint8_t>(at++);
+                }
+                t.split[m][j] = static_cast<std::uint8_t>(at++);
+            }
+        }
+        return t;
+    }();
+    return table;
+}
+
 }  // namespace escape_detail
 
 namespace {

@@ -58,6 +58,19 @@ struct PlaceTable {
 };
 const PlaceTable& FourByteForms();
 
+// Shuffle controls that hand eight bytes their draws from a register of the outcomes of the draws
+// that start at their first one, one byte each (all ones when reached): by the eight bytes' drawn
+// bits m, control byte j picks byte j's draw without splits (run), its own draw with splits
+// (escape), its split draw (split); 0x80 (none) where byte j takes no own draw. The eight bytes
+// take count[m] draws, with splits 8 + count[m].
+struct ExpandTable {
+    alignas(16) std::uint8_t run[256][16];
+    alignas(16) std::uint8_t escape[256][16];
+    alignas(16) std::uint8_t split[256][16];
+    std::uint8_t count[256];
+};
+const ExpandTable& EightByteDraws();
+
 // One chunk of n <= kChunk bytes with AVX2: writes the forms (and with withSplits the splits) at
 // out, which has room for 6 n + 32 bytes, moves state on by the draws made, and returns the length
 // written. Only for a processor that has AVX2.
