@@ -11,10 +11,7 @@
 
 #include "engine/escape.h"
 #include "engine/maker.h"
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "engine/scan.h"
 
 namespace veil::engine {
 
@@ -630,33 +627,12 @@ namespace veil::engine {
 
 namespace {
 
-constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+constexpr std::size_t kNone = kNotFound;
 
-// The first place in [from, end) that holds byte, or kNone. The gaps between tags are short, so an
-// inline scan sixteen bytes at a time beats a call of memchr.
-inline std::size_t FindByte(const unsigned char* d, std::size_t from, std::size_t end,
-                            unsigned char byte) {
-#if defined(__SSE2__)
-    const __m128i needle = _mm_set1_epi8(static_cast<char>(byte));
-    for (; from + 16 <= end; from += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + from));
-        const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, needle)));
-        if (mask != 0) {
-            return from + static_cast<std::size_t>(__builtin_ctz(mask));
-        }
-    }
-#endif
-    for (; from < end; ++from) {
-        if (d[from] == byte) {
-            return from;
-        }
-    }
-    return kNone;
-}
-
-inline std::size_t FindByte(const char* d, std::size_t from, std::size_t end, char byte) {
-    return FindByte(reinterpret_cast<const unsigned char*>(d), from, end,
-                    static_cast<unsigned char>(byte));
+// The first place in [from, end) that holds byte, or kNone; nothing past end is read.
+std::size_t FindByte(const char* d, std::size_t from, std::size_t end, char byte) {
+    return engine::FindByte(reinterpret_cast<const unsigned char*>(d), from, end, end,
+                            static_cast<unsigned char>(byte));
 }
 
 // The pass on the reader's buffer. Its model: the window is always the next L unread bytes of the
@@ -664,11 +640,12 @@ inline std::size_t FindByte(const char* d, std::size_t from, std::size_t end, ch
 // position x can only do something other than a plain step when
 //   - the script flag can change: the window holds a whole "<script" or "</script>"; for such an
 //     occurrence at t that is the cycles t + 7 - L to t (t + 9 - L to t), or
-//   - the flag is off and the window's first byte is the first byte of a row's start tag, or a
-//     "<", which may begin or end a style sheet or a charset declaration (inside a style sheet
-//     only a "<" counts).
+//   - the flag is off and the window begins like a row's start tag (its first four bytes, or all
+//     of a shorter one), like "<style" or, with ctWholePage, like "<meta"; inside a style sheet
+//     only a window that begins like "</style" counts. A link row acts only without ctWholePage.
 // Every other cycle writes one byte and moves on, so the stretches between such places are written
-// in one piece (escaped in one run with ctWholePage).
+// in one piece (escaped in one run with ctWholePage). The searches for those places test many
+// bytes per step (engine/scan.h).
 class FastPass {
 public:
     FastPass(ByteReader& temp, ByteWriter& output, const ProtectionOptions& options,
@@ -734,20 +711,23 @@ private:
                 firstBytes_[lower - ('a' - 'A')] = true;
             }
         }
-        // A window that begins with "<" may begin or end a style sheet or hold a charset
-        // declaration, whatever the rows.
-        candidates_ = firstBytes_;
-        candidates_['<'] = true;
-        std::size_t count = 0;
-        for (std::size_t b = 0; b < candidates_.size(); ++b) {
-            if (candidates_[b]) {
-                ++count;
-                onlyCandidate_ = static_cast<int>(b);
+        // Where the rows are tested, a window may also begin a style sheet or (in whole-page mode)
+        // hold a charset declaration, whatever the rows; in a style sheet only its end tag counts.
+        for (const Row& row : rows_) {
+            // In whole-page mode a link row only takes the plain step.
+            if (!(wholePage_ && row.kind == RowKind::kLink)) {
+                AddPrefix(candidates_, row.open);
             }
         }
-        if (count != 1) {
-            onlyCandidate_ = -1;
+        AddPrefix(candidates_, "<style");
+        if (wholePage_) {
+            AddPrefix(candidates_, "<meta");
         }
+        AddPrefix(styleEnd_, "</style");
+        AddPrefix(scriptTags_, "<script");
+        AddPrefix(scriptTags_, "</script>");
+        AddPrefix(linkEnd_, "</a>");
+        AddPrefix(mailtoStart_, "mailto:");
     }
 
     // One stretch of buffered bytes: cycles from the window at Peek() on, until the buffer needs
@@ -782,7 +762,7 @@ private:
             std::size_t next = occurrence == kNone ? places : std::max(x, eventFrom);
             if (!scriptFlag_) {
                 if (!candidateKnown || (candidate != kNone && candidate < x)) {
-                    candidate = FindCandidate(d, x, places);
+                    candidate = FindCandidate(d, x, places, avail);
                     candidateKnown = true;
                 }
                 if (candidate != kNone) {
@@ -836,13 +816,14 @@ private:
                 start = static_cast<std::size_t>(std::min<std::uint64_t>(cache_.end - base, end));
             }
         }
+        // Neither tag fits into the last six buffered bytes.
+        const std::size_t last = std::min(end, avail >= 6 ? avail - 6 : 0);
         std::size_t t = start;
-        while (t < end) {
-            const void* hit = std::memchr(d + t, '<', end - t);
-            if (hit == nullptr) {
+        while (t < last) {
+            t = FindPrefix(d, t, last, avail, scriptTags_);
+            if (t == kNone) {
                 break;
             }
-            t = static_cast<std::size_t>(static_cast<const unsigned char*>(hit) - d);
             std::size_t span = 0;
             if (t + 7 <= avail && StartsWithFolded(d + t, "<script")) {
                 span = 7;
@@ -864,20 +845,10 @@ private:
     }
 
     // The next window that may do more than a plain step while the script flag is off: in a
-    // style sheet only its end tag can.
-    std::size_t FindCandidate(const unsigned char* d, std::size_t from, std::size_t end) const {
-        if (styleFlag_) {
-            return FindByte(d, from, end, '<');
-        }
-        if (onlyCandidate_ >= 0) {
-            return FindByte(d, from, end, static_cast<unsigned char>(onlyCandidate_));
-        }
-        for (std::size_t i = from; i < end; ++i) {
-            if (candidates_[d[i]]) {
-                return i;
-            }
-        }
-        return kNone;
+    // style sheet only its end tag can. The bytes before limit may be read.
+    std::size_t FindCandidate(const unsigned char* d, std::size_t from, std::size_t end,
+                              std::size_t limit) const {
+        return FindPrefix(d, from, end, limit, styleFlag_ ? styleEnd_ : candidates_);
     }
 
     // As the reference, on the window at x of the stretch when no row acts: a style sheet begins
@@ -1076,18 +1047,12 @@ private:
         if (!endsWithLinkEnd(end)) {
             const std::size_t tagEnd = end;
             const std::size_t reach = std::min(avail - tagEnd, kLinkCaptureLimit);
-            std::size_t i = tagEnd;
-            for (;;) {
-                const std::size_t gt = FindByte(d, i, tagEnd + reach, '>');
-                if (gt == kNone) {
-                    break;
-                }
-                i = gt + 1;
-                if (endsWithLinkEnd(i)) {
-                    break;
-                }
-            }
-            if (!endsWithLinkEnd(i) || i > tagEnd + reach) {
+            // A "</a>" after the start tag's ">" begins after it, as that ">" ends no "</a>".
+            const std::size_t linkEnd =
+                reach < 4 ? kNone
+                          : FindPrefix(reinterpret_cast<const unsigned char*>(d), tagEnd,
+                                       tagEnd + reach - 3, avail, linkEnd_);
+            if (linkEnd == kNone) {
                 if (reach < kLinkCaptureLimit) {
                     return false;  // the buffer ends before the limit: read on
                 }
@@ -1097,7 +1062,7 @@ private:
                 PutBackSpaces();
                 return true;
             }
-            end = i;
+            end = linkEnd + 4;
         }
         const std::string_view capture(d, end);
         if (allLinks_ || ContainsMailto(capture)) {
@@ -1111,18 +1076,16 @@ private:
         return true;
     }
 
-    static bool ContainsMailto(std::string_view capture) {
-        std::size_t i = 6;
-        while (i < capture.size()) {
-            i = FindByte(capture.data(), i, capture.size(), ':');
-            if (i == kNone) {
-                return false;
-            }
-            if (StartsWithFolded(reinterpret_cast<const unsigned char*>(capture.data()) + i - 6,
-                                 "mailto")) {
+    bool ContainsMailto(std::string_view capture) const {
+        const auto* d = reinterpret_cast<const unsigned char*>(capture.data());
+        const std::size_t n = capture.size();
+        if (n < 7) {
+            return false;
+        }
+        for (std::size_t i = 0; (i = FindPrefix(d, i, n - 6, n, mailtoStart_)) != kNone; ++i) {
+            if (StartsWithFolded(d + i, "mailto:")) {
                 return true;
             }
-            ++i;
         }
         return false;
     }
@@ -1272,8 +1235,13 @@ private:
     std::size_t lookahead_ = kMinWindow + 9;
     std::vector<Row> rows_;
     std::array<bool, 256> firstBytes_{};
-    std::array<bool, 256> candidates_{};
-    int onlyCandidate_ = -1;
+    // The searches: where a row, a style sheet or a charset declaration may begin; the end of a
+    // style sheet; "<script" and "</script>"; a link's "</a>"; "mailto:".
+    PrefixSet candidates_;
+    PrefixSet styleEnd_;
+    PrefixSet scriptTags_;
+    PrefixSet linkEnd_;
+    PrefixSet mailtoStart_;
     bool scriptFlag_ = false;
     bool styleFlag_ = false;
     std::uint64_t metaScannedUntil_ = 0;

@@ -11,6 +11,7 @@
 #include "engine/error.h"
 #include "engine/maker.h"
 #include "engine/random.h"
+#include "engine/scan.h"
 
 namespace veil::engine {
 
@@ -426,21 +427,22 @@ void CopyThrough(std::string_view pattern, ByteReader& input, ByteWriter& output
     if (n > kMaxPattern) {
         throw std::invalid_argument("CopyThroughPattern: a pattern holds at most 19 bytes");
     }
-    // Only a window that begins with the pattern's first byte can match, and only one that begins
-    // with "<" (or "-", for the end of a comment) can change the flags: the scan jumps from one
-    // such place to the next. A place s is tested once the n bytes from s are buffered, as the
-    // byte-by-byte copy tests it once it has read them.
-    const auto first = static_cast<unsigned char>(pattern[0]);
-    const unsigned char lower = FoldCase(first);
-    const unsigned char upper =
-        (lower >= 'a' && lower <= 'z') ? static_cast<unsigned char>(lower - ('a' - 'A')) : lower;
+    // Only a window that begins like the pattern can match, and only one that begins like
+    // "<scri", "</scr" (or "<!--", "-->" with comments) can change the flags: the scan jumps from
+    // one such place to the next. A place s is tested once the n bytes from s are buffered, as
+    // the byte-by-byte copy tests it once it has read them.
     const bool tracksScripts = n >= 5;
     const bool tracksComments = tracksScripts && insideComment != nullptr;
-    const auto isCandidate = [&](unsigned char byte) {
-        return byte == lower || byte == upper || (tracksScripts && byte == '<') ||
-               (tracksComments && byte == '-');
-    };
-    const bool single = lower == upper && (!tracksScripts || lower == '<') && !tracksComments;
+    PrefixSet places;
+    AddPrefix(places, pattern);
+    if (tracksScripts) {
+        AddPrefix(places, "<scri");
+        AddPrefix(places, "</scr");
+    }
+    if (tracksComments) {
+        AddPrefix(places, "<!--");
+        AddPrefix(places, "-->");
+    }
 
     for (;;) {
         const std::size_t avail = input.Ensure(n);
@@ -452,23 +454,13 @@ void CopyThrough(std::string_view pattern, ByteReader& input, ByteWriter& output
             input.MarkExhaustedAtEnd();
             return;
         }
-        const std::size_t places = avail - n + 1;
+        // Every window of the buffered bytes; each has the n >= places.width bytes to compare.
+        const std::size_t windows = avail - n + 1;
         std::size_t s = 0;
-        while (s < places) {
-            if (single) {
-                const void* hit = std::memchr(data + s, lower, places - s);
-                if (hit == nullptr) {
-                    s = places;
-                    break;
-                }
-                s = static_cast<std::size_t>(static_cast<const unsigned char*>(hit) - data);
-            } else {
-                while (s < places && !isCandidate(data[s])) {
-                    ++s;
-                }
-                if (s == places) {
-                    break;
-                }
+        while (s < windows) {
+            s = FindPrefix(data, s, windows, avail, places);
+            if (s == kNotFound) {
+                break;
             }
             if (tracksComments) {
                 TrackScriptsAndComments(data + s, insideScript, *insideComment);
@@ -486,8 +478,8 @@ void CopyThrough(std::string_view pattern, ByteReader& input, ByteWriter& output
             }
             ++s;
         }
-        output.Write(input.Peek(), places);
-        input.Skip(places);
+        output.Write(input.Peek(), windows);
+        input.Skip(windows);
     }
 }
 

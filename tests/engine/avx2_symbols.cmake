@@ -1,0 +1,32 @@
+# The objects built for AVX2 may define nothing but their own AVX2 forms (names that say Avx2).
+# An inline function or a template instance defined there (a weak symbol) could be the copy the
+# linker keeps for every caller, and would then run AVX2 instructions on processors without them.
+string(REPLACE "|" ";" objects "${OBJECTS}")
+set(checked 0)
+foreach(object IN LISTS objects)
+    if(NOT object MATCHES "_avx2\\.cpp\\.o(bj)?$")
+        continue()
+    endif()
+    math(EXPR checked "${checked} + 1")
+    execute_process(COMMAND "${NM}" --defined-only --extern-only "${object}"
+                    OUTPUT_VARIABLE symbols RESULT_VARIABLE result)
+    if(NOT result EQUAL 0)
+        message(FATAL_ERROR "${NM} failed on ${object}")
+    endif()
+    string(REGEX MATCHALL "[^\n]+" lines "${symbols}")
+    if(lines STREQUAL "")
+        message(FATAL_ERROR "${object} defines nothing: was it built without AVX2?")
+    endif()
+    foreach(line IN LISTS lines)
+        # DW.ref.__gxx_personality_v0 is data, the address of the one unwinding routine.
+        if(line MATCHES " V DW\\.ref\\.__gxx_personality_v0$")
+            continue()
+        endif()
+        if(NOT line MATCHES " T _ZN4veil6engine[0-9A-Za-z_]*Avx2E")
+            message(FATAL_ERROR "built for AVX2 and visible to other code, in ${object}: ${line}")
+        endif()
+    endforeach()
+endforeach()
+if(checked EQUAL 0)
+    message(FATAL_ERROR "no object built for AVX2 among ${OBJECTS}")
+endif()
