@@ -78,20 +78,23 @@ int main(int argc, char** argv) {
         }
     }
     const std::string text = PageText(sizeMiB << 20);
-    // The encoding pass hands over runs of a buffer's length at most; so does this.
+    // The whole page is handed over in runs of a buffer's length at most, a link as one short run.
     constexpr std::size_t kRun = 64 * 1024;
+    constexpr std::size_t kLink = 60;
 
     struct Form {
         const char* name;
         bool script;
         bool skip128;
+        std::size_t run;
     };
-    const Form forms[] = {{"WriteEscapedBytes", false, false},
-                          {"WriteEscapedBytes, skip128", false, true},
-                          {"WriteUnescapeScriptBytes", true, false},
-                          {"WriteUnescapeScriptBytes, skip128", true, true}};
+    const Form forms[] = {{"WriteEscapedBytes", false, false, kRun},
+                          {"WriteEscapedBytes, skip128", false, true, kRun},
+                          {"WriteUnescapeScriptBytes", true, false, kRun},
+                          {"WriteUnescapeScriptBytes, skip128", true, true, kRun},
+                          {"WriteUnescapeScriptBytes, 60-byte runs", true, true, kLink}};
     std::printf("%zu MiB of page text, median of %d runs, written to /dev/null\n", sizeMiB, repeat);
-    std::printf("  %-36s %-7s %9s %17s %9s %8s\n", "form", "set", "median s", "fastest-slowest",
+    std::printf("  %-40s %-7s %9s %17s %9s %8s\n", "form", "set", "median s", "fastest-slowest",
                 "MiB/s", "x scalar");
     for (const Form& form : forms) {
         double scalarMedian = 0;
@@ -106,8 +109,8 @@ int main(int argc, char** argv) {
                 ByteWriter out(fd, "/dev/null");
                 Rng().Seed(1'700'000'000);
                 times.push_back(Seconds([&] {
-                    for (std::size_t at = 0; at < text.size(); at += kRun) {
-                        const std::string_view run = std::string_view(text).substr(at, kRun);
+                    for (std::size_t at = 0; at < text.size(); at += form.run) {
+                        const std::string_view run = std::string_view(text).substr(at, form.run);
                         if (form.script) {
                             WriteUnescapeScriptBytes(run, out, form.skip128);
                         } else {
@@ -122,7 +125,7 @@ int main(int argc, char** argv) {
             if (set == InstructionSet::kScalar) {
                 scalarMedian = median;
             }
-            std::printf("  %-36s %-7s %9.4f %8.4f-%-8.4f %9.1f %8.2f\n", form.name,
+            std::printf("  %-40s %-7s %9.4f %8.4f-%-8.4f %9.1f %8.2f\n", form.name,
                         InstructionSetName(set), median, times.front(), times.back(),
                         static_cast<double>(sizeMiB) / median,
                         scalarMedian > 0 ? scalarMedian / median : 0.0);
