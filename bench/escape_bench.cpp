@@ -29,9 +29,11 @@ using namespace veil::engine;
 
 std::string PageText(std::size_t bytes) {
     static const char* const kWords[] = {
-        "garden", "club", "members", "the", "of", "and", "roses", "meeting", "Tuesday", "at",
-        "seven", "o'clock", "please", "bring", "seeds", "caf\xc3\xa9", "na\xc3\xafve", "100%",
-        "\"quoted\"", "spring", "show", "photos", "<b>new</b>", "<br>", "info@garden.example"};
+        "garden",      "club",         "members",    "the",        "of",
+        "and",         "roses",        "meeting",    "Tuesday",    "at",
+        "seven",       "o'clock",      "please",     "bring",      "seeds",
+        "caf\xc3\xa9", "na\xc3\xafve", "100%",       "\"quoted\"", "spring",
+        "show",        "photos",       "<b>new</b>", "<br>",       "info@garden.example"};
     std::mt19937 gen(3);
     std::string text;
     text.reserve(bytes + 256);

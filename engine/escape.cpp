@@ -240,54 +240,6 @@ namespace escape_detail {
 
 namespace {
 
-// How step 3 hands out the draws of four bytes, by their drawn bits m (a nibble) and the window w
-// of draw outcomes that starts at their first draw.
-struct DrawTables {
-    // Without splits: the escaped bits of the four bytes; they take count[m] draws.
-    std::uint8_t run[16][16];
-    // With splits, where every byte takes a split draw after its own: the escaped bits and the
-    // split bits; the four bytes take 4 + count[m] draws.
-    std::uint8_t escape[16][256];
-    std::uint8_t split[16][256];
-    std::uint8_t count[16];
-};
-
-DrawTables MakeDrawTables() {
-    DrawTables t{};
-    for (unsigned m = 0; m < 16; ++m) {
-        t.count[m] = static_cast<std::uint8_t>(std::popcount(m));
-        for (unsigned w = 0; w < 256; ++w) {
-            unsigned rank = 0;  // draws taken without splits
-            unsigned at = 0;    // draws taken with splits
-            for (unsigned j = 0; j < 4; ++j) {
-                if ((m >> j & 1) != 0) {
-                    if (w < 16 && (w >> rank & 1) != 0) {
-                        t.run[m][w] |= static_cast<std::uint8_t>(1u << j);
-                    }
-                    ++rank;
-                    t.escape[m][w] |= static_cast<std::uint8_t>((w >> at & 1) << j);
-                    ++at;
-                }
-                t.split[m][w] |= static_cast<std::uint8_t>((w >> at & 1) << j);
-                ++at;
-            }
-        }
-    }
-    return t;
-}
-
-const DrawTables& Deposits() {
-    static const DrawTables tables = MakeDrawTables();
-    return tables;
-}
-
-// 64 draw outcomes from draw `at` on (at least 57 of them are the chunk's).
-std::uint64_t Window(const std::uint8_t* outcomes, std::size_t at) {
-    std::uint64_t word;
-    std::memcpy(&word, outcomes + at / 8, sizeof word);
-    return word >> (at % 8);
-}
-
 // Each byte's form: [escaped * 256 + byte], the byte itself or "%xx", its length last.
 struct PercentForms {
     std::array<Form, 512> form{};
@@ -351,6 +303,90 @@ PlaceTable MakePlaceTable() {
 
 #if defined(__SSE2__)
 
+// How step 3 hands out the draws of four bytes, by their drawn bits m (a nibble) and the window w
+// of draw outcomes that starts at their first draw.
+struct DrawTables {
+    // Without splits: the escaped bits of the four bytes; they take count[m] draws.
+    std::uint8_t run[16][16];
+    // With splits, where every byte takes a split draw after its own: the escaped bits and the
+    // split bits; the four bytes take 4 + count[m] draws.
+    std::uint8_t escape[16][256];
+    std::uint8_t split[16][256];
+    std::uint8_t count[16];
+};
+
+DrawTables MakeDrawTables() {
+    DrawTables t{};
+    for (unsigned m = 0; m < 16; ++m) {
+        t.count[m] = static_cast<std::uint8_t>(std::popcount(m));
+        for (unsigned w = 0; w < 256; ++w) {
+            unsigned rank = 0;  // draws taken without splits
+            unsigned at = 0;    // draws taken with splits
+            for (unsigned j = 0; j < 4; ++j) {
+                if ((m >> j & 1) != 0) {
+                    if (w < 16 && (w >> rank & 1) != 0) {
+                        t.run[m][w] |= static_cast<std::uint8_t>(1u << j);
+                    }
+                    ++rank;
+                    t.escape[m][w] |= static_cast<std::uint8_t>((w >> at & 1) << j);
+                    ++at;
+                }
+                t.split[m][w] |= static_cast<std::uint8_t>((w >> at & 1) << j);
+                ++at;
+            }
+        }
+    }
+    return t;
+}
+
+const DrawTables& Deposits() {
+    static const DrawTables tables = MakeDrawTables();
+    return tables;
+}
+
+// 64 draw outcomes from draw `at` on (at least 57 of them are the chunk's).
+std::uint64_t Window(const std::uint8_t* outcomes, std::size_t at) {
+    std::uint64_t word;
+    std::memcpy(&word, outcomes + at / 8, sizeof word);
+    return word >> (at % 8);
+}
+
+// Step 3's first half: escaped and split from the classes and the draws of a chunk of n bytes.
+void HandOutDraws(ChunkBits& bits, std::size_t n, bool withSplits) {
+    const DrawTables& t = Deposits();
+    const std::size_t blocks = (n + 15) / 16;
+    std::size_t at = 0;
+    for (std::size_t b = 0; b < blocks; ++b) {
+        const unsigned drawn = bits.drawn[b];
+        std::uint64_t escapes = Window(bits.escapes, at);
+        unsigned escaped = 0;
+        unsigned split = 0;
+        if (!withSplits) {
+            for (unsigned g = 0; g < 16; g += 4) {
+                const unsigned m = drawn >> g & 15;
+                escaped |= unsigned{t.run[m][escapes & 15]} << g;
+                escapes >>= t.count[m];
+                at += t.count[m];
+            }
+        } else {
+            std::uint64_t splits = Window(bits.splits, at);
+            for (unsigned g = 0; g < 16; g += 4) {
+                const unsigned m = drawn >> g & 15;
+                escaped |= unsigned{t.escape[m][escapes & 255]} << g;
+                split |= unsigned{t.split[m][splits & 255]} << g;
+                escapes >>= 4 + t.count[m];
+                splits >>= 4 + t.count[m];
+                at += 4 + t.count[m];
+            }
+        }
+        const std::size_t left = n - 16 * b;
+        const unsigned valid = left < 16 ? (1u << left) - 1 : 0xffffu;
+        bits.escaped[b] = static_cast<std::uint16_t>(escaped | bits.fixed[b]);
+        // As SplitAfter: never after a byte of 128 or more.
+        bits.split[b] = static_cast<std::uint16_t>(split & ~unsigned{bits.high[b]} & valid);
+    }
+}
+
 // The SSE2 form: bytes classified and draw outcomes gathered in vector registers, the draws made
 // four lanes at a time in scalar registers (SSE2 multiplies only two lanes at once, no gain),
 // the forms placed one by one from the bits, with no look-up of draws on the way.
@@ -393,8 +429,9 @@ std::size_t EscapeChunkSse2(const unsigned char* bytes, std::size_t n, bool skip
             static_cast<std::uint16_t>(~static_cast<unsigned>(_mm_movemask_epi8(notDrawn)) & valid);
     }
     const __m128i sums = _mm_sad_epu8(counts, _mm_setzero_si128());
-    const std::size_t drawnCount = static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) +
-                                   static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
+    const std::size_t drawnCount =
+        static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) +
+        static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
 
     const std::size_t draws = withSplits ? n + drawnCount : drawnCount;
     alignas(16) std::uint8_t values[2 * kChunk + 16];
@@ -442,41 +479,6 @@ std::size_t EscapeChunkSse2(const unsigned char* bytes, std::size_t n, bool skip
 #endif
 
 }  // namespace
-
-void HandOutDraws(ChunkBits& bits, std::size_t n, bool withSplits) {
-    const DrawTables& t = Deposits();
-    const std::size_t blocks = (n + 15) / 16;
-    std::size_t at = 0;
-    for (std::size_t b = 0; b < blocks; ++b) {
-        const unsigned drawn = bits.drawn[b];
-        std::uint64_t escapes = Window(bits.escapes, at);
-        unsigned escaped = 0;
-        unsigned split = 0;
-        if (!withSplits) {
-            for (unsigned g = 0; g < 16; g += 4) {
-                const unsigned m = drawn >> g & 15;
-                escaped |= unsigned{t.run[m][escapes & 15]} << g;
-                escapes >>= t.count[m];
-                at += t.count[m];
-            }
-        } else {
-            std::uint64_t splits = Window(bits.splits, at);
-            for (unsigned g = 0; g < 16; g += 4) {
-                const unsigned m = drawn >> g & 15;
-                escaped |= unsigned{t.escape[m][escapes & 255]} << g;
-                split |= unsigned{t.split[m][splits & 255]} << g;
-                escapes >>= 4 + t.count[m];
-                splits >>= 4 + t.count[m];
-                at += 4 + t.count[m];
-            }
-        }
-        const std::size_t left = n - 16 * b;
-        const unsigned valid = left < 16 ? (1u << left) - 1 : 0xffffu;
-        bits.escaped[b] = static_cast<std::uint16_t>(escaped | bits.fixed[b]);
-        // As SplitAfter: never after a byte of 128 or more.
-        bits.split[b] = static_cast<std::uint16_t>(split & ~unsigned{bits.high[b]} & valid);
-    }
-}
 
 char* PlaceForms(const unsigned char* bytes, std::size_t n, unsigned escaped, unsigned split,
                  char* out) {

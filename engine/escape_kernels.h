@@ -8,13 +8,14 @@
 //  1. Classify its bytes, sixteen to a block: which are always escaped, which are 128 or more and
 //     which take a draw; count the draws the chunk needs.
 //  2. Make those draws at once and keep of each only whether it escapes (76 or more) and whether
-//     it splits (96 or more), one bit each, in the order they are made.
+//     it splits (96 or more), in the order they are made.
 //  3. Hand each drawn byte its draw (and with splits every byte its split draw), then place the
 //     one- or three-byte forms and the splits.
-// The vector forms do steps 1 and 2 and the placing in vector registers; step 3's handing out of
-// the draws is shared.
+// The SSE2 form (escape.cpp) keeps a bit per draw and hands them out by tables, four bytes at a
+// time, and places the forms one by one; the AVX2 form (escape_avx2.cpp) keeps a byte per draw,
+// hands them out by shuffles, eight bytes at a time, and places four bytes' forms per shuffle.
 //
-// Nothing here is inline: escape_avx2.cpp is compiled for AVX2 and must share no inline code
+// No function here is inline: escape_avx2.cpp is compiled for AVX2 and must share no inline code
 // with the rest of the engine, which runs on every processor.
 namespace veil::engine::escape_detail {
 
@@ -34,16 +35,13 @@ struct ChunkBits {
     std::uint16_t fixed[kBlocks];
     std::uint16_t high[kBlocks];
     std::uint16_t drawn[kBlocks];
-    // The outcomes of the chunk's draws, bit i of byte i / 8 for draw i.
+    // The SSE2 form's: the outcomes of the chunk's draws, bit i of byte i / 8 for draw i, and
+    // then which bytes are written as "%xx" and which are followed by a split.
     std::uint8_t escapes[kDrawBitBytes];
     std::uint8_t splits[kDrawBitBytes];
-    // Step 3's results: which bytes are written as "%xx" and which are followed by a split.
     std::uint16_t escaped[kBlocks];
     std::uint16_t split[kBlocks];
 };
-
-// Step 3's first half: escaped and split from the classes and the draws of a chunk of n bytes.
-void HandOutDraws(ChunkBits& bits, std::size_t n, bool withSplits);
 
 // Places the forms of up to 16 bytes, bit j of escaped and split telling those of byte j. Needs
 // 6 n + 4 bytes of room; returns the end of what it wrote.

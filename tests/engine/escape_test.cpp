@@ -329,7 +329,8 @@ TEST_P(EscapeRunTest, RunFormsMatchTheByteForms) {
     for (const std::size_t n : lengths) {
         std::string mixed;
         for (std::size_t i = 0; i < n; ++i) {
-            mixed.push_back(pick(2) == 0 ? thick[pick(thick.size())] : static_cast<char>(pick(256)));
+            mixed.push_back(pick(2) == 0 ? thick[pick(thick.size())]
+                                         : static_cast<char>(pick(256)));
         }
         texts.push_back({"mixed", mixed});
     }
@@ -342,9 +343,9 @@ TEST_P(EscapeRunTest, RunFormsMatchTheByteForms) {
     for (const Text& text : texts) {
         for (const bool skip128 : {false, true}) {
             for (const bool script : {false, true}) {
-                SCOPED_TRACE(std::string(text.kind) + " text of " + std::to_string(text.bytes.size()) +
-                             ", skip128 " + std::to_string(skip128) + ", script " +
-                             std::to_string(script));
+                SCOPED_TRACE(std::string(text.kind) + " text of " +
+                             std::to_string(text.bytes.size()) + ", skip128 " +
+                             std::to_string(skip128) + ", script " + std::to_string(script));
                 const std::string expected = Run(text.bytes, script, skip128, false, {});
                 ASSERT_EQ(Run(text.bytes, script, skip128, true, {}), expected);
                 // The same text in parts of random lengths (empty ones too).
