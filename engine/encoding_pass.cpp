@@ -1065,7 +1065,7 @@ private:
             end = linkEnd + 4;
         }
         const std::string_view capture(d, end);
-        if (allLinks_ || ContainsMailto(capture)) {
+        if (allLinks_ || ContainsMailto(capture, avail)) {
             out_.Write(kUnescapeScriptOpen);
             WriteUnescapeScriptBytes(capture, out_, state_.skip128Flag);
             out_.Write(kUnescapeScriptClose);
@@ -1076,13 +1076,16 @@ private:
         return true;
     }
 
-    bool ContainsMailto(std::string_view capture) const {
+    // Whether the capture holds "mailto:"; the search may read up to `readable` bytes from the
+    // capture's start, so that it keeps its long steps up to the capture's end.
+    bool ContainsMailto(std::string_view capture, std::size_t readable) const {
         const auto* d = reinterpret_cast<const unsigned char*>(capture.data());
         const std::size_t n = capture.size();
         if (n < 7) {
             return false;
         }
-        for (std::size_t i = 0; (i = FindPrefix(d, i, n - 6, n, mailtoStart_)) != kNone; ++i) {
+        for (std::size_t i = 0; (i = FindPrefix(d, i, n - 6, readable, mailtoStart_)) != kNone;
+             ++i) {
             if (StartsWithFolded(d + i, "mailto:")) {
                 return true;
             }
