@@ -78,12 +78,18 @@ TEST_F(RunDialogsTest, PromptAnswersWithItsFourButtons) {
 }
 
 TEST_F(RunDialogsTest, PromptTakesEnterForTheFocusedButtonAndIgnoresEscAndClose) {
-    // Enter right after it opens: Yes.
+    // Enter right after it opens: Yes. The key goes where the focus is once the prompt is the
+    // active window; a loaded machine may show it some event turns before it activates.
     EXPECT_EQ(Answer(Prompt(),
                      [](QDialog& d) {
-                         QTest::keyClick(
-                             QApplication::focusWidget() ? QApplication::focusWidget() : &d,
-                             Qt::Key_Return);
+                         ASSERT_TRUE(QTest::qWaitFor(
+                             [&d] {
+                                 return d.isActiveWindow() &&
+                                        QApplication::focusWidget() != nullptr &&
+                                        d.isAncestorOf(QApplication::focusWidget());
+                             },
+                             10000));
+                         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
                      }),
               platform::mrYes);
     // Esc and a close asked for by the window manager give no answer; the prompt stays.
