@@ -84,9 +84,13 @@ void AddPrefix(PrefixSet& set, std::string_view text) {
     std::size_t kept = 0;
     for (std::size_t i = 0; i < set.count; ++i) {
         const Prefix p = PrefixAt(set, i);
-        if (!Covers(added, p)) {
-            Store(set, kept++, p);
+        if (Covers(added, p)) {
+            continue;
         }
+        if (kept != i) {
+            Store(set, kept, p);
+        }
+        ++kept;
     }
     set.count = kept;
     if (set.count == PrefixSet::kMaxPrefixes) {
@@ -94,14 +98,13 @@ void AddPrefix(PrefixSet& set, std::string_view text) {
     }
     Store(set, set.count++, added);
     set.width = 0;
-    std::memset(set.first, 0, sizeof set.first);
     for (std::size_t i = 0; i < set.count; ++i) {
         set.width = set.length[i] > set.width ? set.length[i] : set.width;
-        for (unsigned b = 0; b < 256; ++b) {
-            if ((static_cast<unsigned char>(b) | set.orMask[i][0]) == set.value[i][0]) {
-                set.first[b] = true;
-            }
-        }
+    }
+    // A prefix that went began with the new one's first byte, so the first bytes only grow.
+    set.first[added.value[0]] = true;
+    if (added.orMask[0] != 0) {
+        set.first[added.value[0] & ~0x20] = true;
     }
 }
 
