@@ -297,16 +297,15 @@ struct MetaElement {
 };
 
 // Scans the element that begins with "<meta" at the window: `known` holds its first bytes (the
-// window or more), the rest is read from the file from offset `after` on, without moving the
-// reader.
-MetaElement ScanMetaElement(std::string_view known, const ByteReader& file, std::uint64_t after) {
+// window or more), the rest is looked at ahead in the file from offset `after` on, without
+// consuming it.
+MetaElement ScanMetaElement(std::string_view known, ByteReader& file, std::uint64_t after) {
     MetaCharsetScan scan;
     const auto* bytes = reinterpret_cast<const unsigned char*>(known.data());
     MetaCharsetScan::Result result = scan.Feed(bytes + 5, known.size() - 5);
     std::array<char, 4096> part;
     while (result == MetaCharsetScan::Result::kMore) {
-        const std::size_t got =
-            ReadAtMost(file.Descriptor(), file.Path(), after, part.data(), part.size());
+        const std::size_t got = file.PeekAt(after, part.data(), part.size());
         if (got == 0) {
             break;
         }
@@ -967,9 +966,7 @@ private:
         if (CaptureLinkInBuffer()) {
             return;
         }
-        captureStart_ = temp_.Offset();
-        captureLength_ = 0;
-        capture_.clear();
+        capture_.Clear();
         historyLength_ = 0;
         mailto_ = allLinks_;
 
@@ -1135,13 +1132,7 @@ private:
                 ++i;
             }
         }
-        if (captureLength_ + n <= kHeldCaptureLimit) {
-            capture_.append(d, n);
-        } else if (captureLength_ <= kHeldCaptureLimit) {
-            capture_.clear();  // from now on read back from the file
-            capture_.shrink_to_fit();
-        }
-        captureLength_ += n;
+        capture_.Append(d, n);
         // Keep the capture's last bytes for the tests that look across parts.
         if (n >= history_.size()) {
             std::memcpy(history_.data(), d + n - history_.size(), history_.size());
@@ -1189,18 +1180,8 @@ private:
                 out_.Write(part);
             }
         };
-        if (captureLength_ <= kHeldCaptureLimit) {
-            put(capture_);
-        } else {
-            std::vector<char> part(kDefaultBufferSize);
-            for (std::uint64_t done = 0; done < captureLength_;) {
-                const std::size_t n = static_cast<std::size_t>(
-                    std::min<std::uint64_t>(part.size(), captureLength_ - done));
-                ReadRange(temp_.Descriptor(), temp_.Path(), captureStart_ + done, part.data(), n);
-                put(std::string_view(part.data(), n));
-                done += n;
-            }
-        }
+        capture_.ForEachPiece(put);
+        capture_.Clear();
         if (encoded) {
             out_.Write(kUnescapeScriptClose);
         }
@@ -1260,9 +1241,10 @@ private:
         std::uint64_t end = 0;
     } cache_;
 
-    std::string capture_;
-    std::uint64_t captureStart_ = 0;
-    std::uint64_t captureLength_ = 0;
+    // The capture that did not lie whole in the reader's buffer; past kHeldCaptureLimit bytes it
+    // goes on in a file with no name.
+    HeldBytes capture_{kHeldCaptureLimit, state_.spillFolder,
+                       TemporaryFileLabel(state_.spillFolder)};
     std::array<unsigned char, 8> history_{};
     std::size_t historyLength_ = 0;
     bool mailto_ = false;

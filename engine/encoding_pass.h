@@ -5,9 +5,10 @@
 #include "engine/io.h"
 #include "engine/protect.h"
 
-// The encoding pass: pass 2 of ProtectHtmlFile, from the temporary file to the output.
+// The encoding pass: pass 2 of ProtectHtmlFile, from what pass 1 writes to the output.
 //
-// Reads the temporary file once, from its first byte. Copies the start of the page unchanged up
+// Reads pass 1's bytes once, from the first (ProtectHtmlFile hands them over through memory, the
+// reference form through a file with no name). Copies the start of the page unchanged up
 // to and including the body tag (or the html tag with crHead), passing over such tags in scripts
 // and comments, then walks the rest through a look-ahead window of L bytes, L being the larger of
 // 9 (room for "</script>") and the longest start tag of the table (so at most 19). While the
@@ -21,9 +22,10 @@
 // State, for one pass only: the window, the script and style-sheet flags, whether the whole-page
 // script is open, how far meta elements have been read, and the link capture (the window, the
 // start tag up to ">", and at most 10,240 bytes more), of which at most kHeldCaptureLimit bytes
-// are held in memory. A meta element is read from the file in pieces of 4 KiB, whatever its
-// length, and each byte of the page is read so at most once. Zero bytes count like any other
-// byte, in the window tests and in the capture.
+// are held in memory. A meta element is looked at ahead in pieces of 4 KiB, whatever its length,
+// and each byte of the page is looked at so at most once (the reader holds what it has looked at
+// until it is read, beyond kLookAheadMemoryLimit in a file with no name). Zero bytes count like
+// any other byte, in the window tests and in the capture.
 namespace veil::engine {
 
 // The signature written before the closing body tag when ProtectionOptions::sign is on.
@@ -32,8 +34,9 @@ std::string SignatureHtml();
 // The longest link capture looks this many bytes past the ">" of the link's start tag for "</a>".
 inline constexpr std::size_t kLinkCaptureLimit = 10240;
 
-// At most this many bytes of one link capture are held in memory; a longer capture (a "<a " whose
-// ">" comes late or never) is read back from the temporary file when it is written.
+// At most this many bytes of one link capture are held in memory; the rest of a longer capture (a
+// "<a " whose ">" comes late or never) goes to a file with no name beside the output
+// (TransformState::spillFolder), made only then, and is read back from it when it is written.
 inline constexpr std::size_t kHeldCaptureLimit = 1024 * 1024;
 
 // The pass that ProtectHtmlFile runs: the same output and the same draws, in the same order, as

@@ -2,16 +2,20 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
 #include <set>
+#include <stdexcept>
+#include <vector>
 
 #include "engine/error.h"
 
@@ -21,6 +25,7 @@ namespace {
 
 std::optional<std::uint64_t> g_writeBudget;
 bool g_namedFilesOnly = false;
+std::uint64_t g_unnamedFilesMade = 0;
 
 constexpr const char* kNotRegular = "it is not a regular file";
 
@@ -32,8 +37,9 @@ constexpr const char* kNotRegular = "it is not a regular file";
     FailWith(what, path, std::strerror(err));
 }
 
-// Writes all n bytes or raises.
-void WriteAll(int fd, const std::string& path, const char* data, std::size_t n) {
+// Writes all n bytes or raises: at the file's position, or at *at (moved on) when given.
+void WriteAll(int fd, const std::string& path, const char* data, std::size_t n,
+              std::uint64_t* at = nullptr) {
     while (n > 0) {
         std::size_t chunk = n;
         if (g_writeBudget) {
@@ -42,7 +48,8 @@ void WriteAll(int fd, const std::string& path, const char* data, std::size_t n) 
             }
             chunk = static_cast<std::size_t>(std::min<std::uint64_t>(chunk, *g_writeBudget));
         }
-        const ssize_t written = ::write(fd, data, chunk);
+        const ssize_t written = at == nullptr ? ::write(fd, data, chunk)
+                                              : ::pwrite(fd, data, chunk, static_cast<off_t>(*at));
         if (written < 0) {
             if (errno == EINTR) {
                 continue;
@@ -51,6 +58,9 @@ void WriteAll(int fd, const std::string& path, const char* data, std::size_t n) 
         }
         if (g_writeBudget) {
             *g_writeBudget -= static_cast<std::uint64_t>(written);
+        }
+        if (at != nullptr) {
+            *at += static_cast<std::uint64_t>(written);
         }
         data += written;
         n -= static_cast<std::size_t>(written);
@@ -80,21 +90,39 @@ bool IsHiddenName(std::string_view name) {
         });
 }
 
+// A name taken by another run only makes the link fail and another name be tried, so the names
+// need not be secret: one random start per process, then a mixing sequence from it. The page's
+// own generator must not be drawn from: its draws are part of the page.
 std::string RandomSuffix() {
     static constexpr std::string_view kLetters =
         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    unsigned char random[kHiddenSuffix] = {};
-    // The page's own generator must not be drawn from: its draws are part of the page.
-    if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
-        const auto mix = static_cast<std::uint64_t>(::getpid()) * 0x9E3779B97F4A7C15u ^
-                         reinterpret_cast<std::uintptr_t>(&random);
-        for (std::size_t i = 0; i < kHiddenSuffix; ++i) {
-            random[i] = static_cast<unsigned char>(mix >> (8 * i));
+    static std::mutex mutex;
+    static std::uint64_t state = 0;
+    static bool seeded = false;
+    std::uint64_t mix = 0;
+    {
+        std::lock_guard lock(mutex);
+        if (!seeded) {
+            static const bool forks = [] {
+                // A child of fork starts a sequence of its own.
+                return ::pthread_atfork(nullptr, nullptr, [] { seeded = false; }) == 0;
+            }();
+            (void)forks;
+            seeded = true;
+            if (::getrandom(&state, sizeof state, 0) != static_cast<ssize_t>(sizeof state)) {
+                state ^= static_cast<std::uint64_t>(::getpid()) * 0x9E3779B97F4A7C15u ^
+                         reinterpret_cast<std::uintptr_t>(&mix);
+            }
         }
+        state += 0x9E3779B97F4A7C15u;
+        mix = state;
     }
+    mix = (mix ^ (mix >> 30)) * 0xBF58476D1CE4E5B9u;
+    mix = (mix ^ (mix >> 27)) * 0x94D049BB133111EBu;
+    mix ^= mix >> 31;
     std::string suffix;
-    for (const unsigned char r : random) {
-        suffix.push_back(kLetters[r % kLetters.size()]);
+    for (std::size_t i = 0; i < kHiddenSuffix; ++i) {
+        suffix.push_back(kLetters[(mix >> (8 * i)) % kLetters.size()]);
     }
     return suffix;
 }
@@ -187,6 +215,10 @@ void UseNamedFilesOnly(bool named) {
     g_namedFilesOnly = named;
 }
 
+std::uint64_t UnnamedFilesMade() {
+    return g_unnamedFilesMade;
+}
+
 std::string VisibleName(std::string_view path) {
     static constexpr char kHex[] = "0123456789abcdef";
     std::string shown;
@@ -221,6 +253,7 @@ std::string VisibleName(std::string_view path) {
 
 int CreateUnnamedFile(const std::string& folder, const std::string& label) {
     const std::string dir = FolderOrCurrent(folder);
+    ++g_unnamedFilesMade;
     if (!g_namedFilesOnly) {
         const int fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
         if (fd >= 0) {
@@ -236,6 +269,10 @@ int CreateUnnamedFile(const std::string& folder, const std::string& label) {
     return fd;
 }
 
+std::string TemporaryFileLabel(const std::string& folder) {
+    return "the temporary file in " + FolderOrCurrent(folder);
+}
+
 // ---- buffers ----
 
 void BufferBytes::resize(std::size_t size) {
@@ -243,6 +280,85 @@ void BufferBytes::resize(std::size_t size) {
     std::memcpy(bytes.get(), bytes_.get(), std::min(size, size_));
     bytes_ = std::move(bytes);
     size_ = size;
+}
+
+// ---- HeldBytes ----
+
+HeldBytes::HeldBytes(std::size_t memoryLimit, std::string folder, std::string label)
+    : memoryLimit_(memoryLimit), folder_(std::move(folder)), label_(std::move(label)) {}
+
+HeldBytes::~HeldBytes() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+    }
+}
+
+void HeldBytes::Append(const char* bytes, std::size_t n) {
+    if (fileEnd_ == fileFirst_) {
+        if (memoryFirst_ > 0 && memory_.size() + n > memoryLimit_) {
+            memory_.erase(0, memoryFirst_);
+            memoryFirst_ = 0;
+        }
+        if (memory_.size() + n <= memoryLimit_) {
+            memory_.append(bytes, n);
+            return;
+        }
+    }
+    // Past the bound (or behind bytes already there), the rest goes to the file, in order.
+    if (fd_ < 0) {
+        fd_ = CreateUnnamedFile(folder_, label_);
+    }
+    WriteAll(fd_, label_, bytes, n, &fileEnd_);
+}
+
+std::size_t HeldBytes::CopyOut(std::uint64_t at, char* dst, std::size_t n) {
+    std::size_t done = 0;
+    const std::size_t inMemory = memory_.size() - memoryFirst_;
+    if (at < inMemory) {
+        done = std::min(n, inMemory - static_cast<std::size_t>(at));
+        std::memcpy(dst, memory_.data() + memoryFirst_ + at, done);
+    }
+    if (done < n && fileEnd_ > fileFirst_) {
+        const std::uint64_t from = fileFirst_ + (at + done - inMemory);
+        if (from < fileEnd_) {
+            const auto want =
+                static_cast<std::size_t>(std::min<std::uint64_t>(n - done, fileEnd_ - from));
+            const std::size_t got = ReadAtMost(fd_, label_, from, dst + done, want);
+            if (got < want) {
+                Fail("Unable to read", label_, EIO);
+            }
+            done += got;
+        }
+    }
+    return done;
+}
+
+void HeldBytes::Drop(std::uint64_t n) {
+    const auto fromMemory =
+        static_cast<std::size_t>(std::min<std::uint64_t>(n, memory_.size() - memoryFirst_));
+    memoryFirst_ += fromMemory;
+    fileFirst_ += n - fromMemory;
+    if (memoryFirst_ == memory_.size()) {
+        memory_.clear();
+        memoryFirst_ = 0;
+    }
+    if (fileFirst_ >= fileEnd_) {
+        fileFirst_ = 0;
+        fileEnd_ = 0;
+    }
+}
+
+void HeldBytes::ForEachFilePiece(const std::function<void(std::string_view)>& put) {
+    std::vector<char> piece(kDefaultBufferSize);
+    for (std::uint64_t at = fileFirst_; at < fileEnd_;) {
+        const auto n =
+            static_cast<std::size_t>(std::min<std::uint64_t>(piece.size(), fileEnd_ - at));
+        if (ReadAtMost(fd_, label_, at, piece.data(), n) < n) {
+            Fail("Unable to read", label_, EIO);
+        }
+        put(std::string_view(piece.data(), n));
+        at += n;
+    }
 }
 
 // ---- ByteReader ----
@@ -268,11 +384,20 @@ ByteReader::ByteReader(const std::string& path, std::size_t bufferSize)
         }
         FailWith("Unable to open", path, kNotRegular);
     }
+    sizeAtOpen_ = static_cast<std::uint64_t>(st.st_size);
 }
 
 ByteReader::ByteReader(int fd, std::string path, std::size_t bufferSize)
     : path_(std::move(path)),
       fd_(fd),
+      buffer_(bufferSize == 0 ? 1 : bufferSize),
+      chunk_(buffer_.size()) {}
+
+ByteReader::ByteReader(ByteSource& source, std::string label, std::size_t bufferSize,
+                       std::string spillFolder)
+    : path_(std::move(label)),
+      source_(&source),
+      spillFolder_(std::move(spillFolder)),
       buffer_(bufferSize == 0 ? 1 : bufferSize),
       chunk_(buffer_.size()) {}
 
@@ -286,9 +411,41 @@ bool ByteReader::ReadMore() {
     if (eof_) {
         return false;
     }
-    const std::size_t room = std::min(chunk_, buffer_.size() - end_);
+    const std::size_t got =
+        ReadOnce(buffer_.data() + end_, std::min(chunk_, buffer_.size() - end_));
+    end_ += got;
+    return got > 0;
+}
+
+std::size_t ByteReader::ReadOnce(char* dst, std::size_t n) {
+    if (eof_) {
+        return 0;
+    }
+    std::size_t got = 0;
+    if (source_ == nullptr) {
+        got = ReadFile(dst, n);
+    } else if (ahead_ && ahead_->Size() > 0) {
+        got = ahead_->CopyOut(0, dst, n);
+        ahead_->Drop(got);
+    } else if (!sourceEnded_) {
+        got = source_->Pull(dst, n);
+        sourceEnded_ = got == 0;
+    }
+    if (got == 0) {
+        eof_ = true;
+    }
+    fileOffset_ += got;
+    return got;
+}
+
+std::size_t ByteReader::ReadFile(char* dst, std::size_t n) {
+    // A file opened by path ends where it ended then: once that many bytes are read, no read is
+    // needed to find the end (a file that reports no size is read until a read finds nothing).
+    if (sizeAtOpen_ > 0 && fileOffset_ >= sizeAtOpen_) {
+        return 0;
+    }
     for (;;) {
-        const ssize_t got = ::read(fd_, buffer_.data() + end_, room);
+        const ssize_t got = ::read(fd_, dst, n);
         if (got < 0) {
             if (errno == EINTR) {
                 continue;
@@ -299,14 +456,61 @@ bool ByteReader::ReadMore() {
             }
             Fail("Unable to read", path_, errno);
         }
-        if (got == 0) {
-            eof_ = true;
-            return false;
-        }
-        end_ += static_cast<std::size_t>(got);
-        fileOffset_ += static_cast<std::uint64_t>(got);
-        return true;
+        return static_cast<std::size_t>(got);
     }
+}
+
+std::size_t ByteReader::ReadSome(char* dst, std::size_t n) {
+    if (pos_ < end_) {
+        const std::size_t take = std::min(n, end_ - pos_);
+        std::memcpy(dst, buffer_.data() + pos_, take);
+        pos_ += take;
+        return take;
+    }
+    const std::size_t got = ReadOnce(dst, std::min(n, chunk_));
+    if (got == 0) {
+        exhausted_ = true;
+    }
+    return got;
+}
+
+std::size_t ByteReader::PeekAt(std::uint64_t offset, char* dst, std::size_t n) {
+    if (source_ == nullptr) {
+        return ReadAtMost(fd_, path_, offset, dst, n);
+    }
+    std::size_t done = 0;
+    if (offset < fileOffset_) {
+        // Among the buffered bytes, which end with the last one that came in.
+        const std::uint64_t back = fileOffset_ - offset;
+        if (back > end_ - pos_) {
+            throw std::logic_error("ByteReader::PeekAt: the offset lies before the unread bytes");
+        }
+        done = static_cast<std::size_t>(std::min<std::uint64_t>(n, back));
+        std::memcpy(dst, buffer_.data() + end_ - back, done);
+    }
+    std::uint64_t at = offset + done - fileOffset_;  // in the bytes held ahead
+    while (done < n) {
+        if (!ahead_) {
+            ahead_.emplace(kLookAheadMemoryLimit, spillFolder_, path_);
+        }
+        if (ahead_->Size() <= at) {
+            if (sourceEnded_) {
+                break;
+            }
+            std::array<char, 4096> part;
+            const std::size_t got = source_->Pull(part.data(), std::min(chunk_, part.size()));
+            if (got == 0) {
+                sourceEnded_ = true;
+                break;
+            }
+            ahead_->Append(part.data(), got);
+            continue;
+        }
+        const std::size_t got = ahead_->CopyOut(at, dst + done, n - done);
+        done += got;
+        at += got;
+    }
+    return done;
 }
 
 bool ByteReader::Fill() {
@@ -359,24 +563,6 @@ std::size_t ByteReader::Read(char* dst, std::size_t n) {
     return done;
 }
 
-void ReadRange(int fd, const std::string& path, std::uint64_t offset, char* dst, std::size_t n) {
-    while (n > 0) {
-        const ssize_t got = ::pread(fd, dst, n, static_cast<off_t>(offset));
-        if (got < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            Fail("Unable to read", path, errno);
-        }
-        if (got == 0) {
-            Fail("Unable to read", path, EIO);
-        }
-        dst += got;
-        n -= static_cast<std::size_t>(got);
-        offset += static_cast<std::uint64_t>(got);
-    }
-}
-
 std::size_t ReadAtMost(int fd, const std::string& path, std::uint64_t offset, char* dst,
                        std::size_t n) {
     std::size_t done = 0;
@@ -411,6 +597,9 @@ void ByteReader::Close() {
 ByteWriter::ByteWriter(int fd, std::string path, std::size_t bufferSize)
     : path_(std::move(path)), fd_(fd), buffer_(bufferSize == 0 ? 1 : bufferSize) {}
 
+ByteWriter::ByteWriter(InMemory, std::size_t bufferSize)
+    : inMemory_(true), buffer_(bufferSize == 0 ? 1 : bufferSize) {}
+
 ByteWriter::ByteWriter(const std::string& path, std::size_t bufferSize)
     : path_(path), buffer_(bufferSize == 0 ? 1 : bufferSize) {
     fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
@@ -426,6 +615,11 @@ ByteWriter::~ByteWriter() {
 }
 
 void ByteWriter::Write(const char* data, std::size_t n) {
+    if (inMemory_) {
+        std::memcpy(Space(n), data, n);
+        used_ += n;
+        return;
+    }
     if (n >= buffer_.size()) {
         Flush();
         WriteAll(fd_, path_, data, n);
@@ -439,13 +633,39 @@ void ByteWriter::Write(const char* data, std::size_t n) {
 }
 
 void ByteWriter::MakeSpace(std::size_t n) {
+    if (inMemory_) {
+        // The bytes taken out make room first; the buffer grows only for more than it holds.
+        if (drained_ > 0) {
+            std::memmove(buffer_.data(), buffer_.data() + drained_, used_ - drained_);
+            used_ -= drained_;
+            drained_ = 0;
+        }
+        if (buffer_.size() - used_ < n) {
+            buffer_.resize(std::max(buffer_.size() * 2, used_ + n));
+        }
+        return;
+    }
     Flush();
     if (buffer_.size() < n) {
         buffer_.resize(n);
     }
 }
 
+std::size_t ByteWriter::Drain(char* dst, std::size_t n) {
+    const std::size_t take = std::min(n, used_ - drained_);
+    std::memcpy(dst, buffer_.data() + drained_, take);
+    drained_ += take;
+    if (drained_ == used_) {
+        drained_ = 0;
+        used_ = 0;
+    }
+    return take;
+}
+
 void ByteWriter::Flush() {
+    if (inMemory_) {
+        return;
+    }
     if (used_ > 0) {
         const std::size_t n = used_;
         used_ = 0;
@@ -492,18 +712,22 @@ ReplacingFile::ReplacingFile(std::string target, std::size_t bufferSize)
         owner_ = st.st_uid;
         group_ = st.st_gid;
         replaces_ = true;
-    } else {
-        permissions_ = 0666 & ~CurrentUmask();
     }
     int fd = -1;
     if (!g_namedFilesOnly && CanLinkUnnamedFiles()) {
-        fd = ::open(folder_.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+        // Made as any new file is (the umask, or the folder's default access list, applies), so
+        // that a page written anew needs no change of its permissions.
+        fd = ::open(folder_.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
         if (fd < 0 && !NoUnnamedFiles(errno)) {
             Fail("Unable to create", target_, errno);
         }
     }
     if (fd < 0) {
         fd = CreateHiddenFile(folder_, target_, fresh_);
+        named_ = true;
+        if (!replaces_) {
+            permissions_ = 0666 & ~CurrentUmask();
+        }
     }
     writer_.emplace(fd, target_, bufferSize);
 }
@@ -521,14 +745,33 @@ void ReplacingFile::Commit() {
     const int fd = writer_->Descriptor();
     // The page keeps its owner and group where the user may give them (root, or a group the user
     // is in); otherwise it becomes the user's, as any page the user writes anew. The owner goes
-    // first, since a change of owner may clear the set-id bits of the permissions.
-    if (replaces_) {
-        [[maybe_unused]] const int kept = ::fchown(fd, owner_, group_);
-    }
-    if (::fchmod(fd, static_cast<mode_t>(permissions_)) != 0) {
-        Fail("Unable to write to", target_, errno);
+    // first, since a change of owner may clear the set-id bits of the permissions. A file made
+    // with no name already has what a new page gets.
+    if (named_) {
+        if (replaces_) {
+            [[maybe_unused]] const int kept = ::fchown(fd, owner_, group_);
+        }
+        if (::fchmod(fd, static_cast<mode_t>(permissions_)) != 0) {
+            Fail("Unable to write to", target_, errno);
+        }
+    } else if (replaces_) {
+        struct stat made {};
+        if (::fstat(fd, &made) != 0) {
+            Fail("Unable to write to", target_, errno);
+        }
+        const bool chowned = made.st_uid != owner_ || made.st_gid != group_;
+        if (chowned) {
+            [[maybe_unused]] const int kept = ::fchown(fd, owner_, group_);
+        }
+        if ((chowned || (made.st_mode & 07777) != permissions_) &&
+            ::fchmod(fd, static_cast<mode_t>(permissions_)) != 0) {
+            Fail("Unable to write to", target_, errno);
+        }
     }
     writer_->Flush();
+    if (!replaces_ && !named_ && LinkNewPage(fd)) {
+        return;
+    }
     if (fresh_.empty()) {
         // Locked before it has a name, so that no sweep takes it for a leftover (CreateHiddenFile).
         ::flock(fd, LOCK_EX);
@@ -551,6 +794,25 @@ void ReplacingFile::Commit() {
     committed_ = true;
 }
 
+bool ReplacingFile::LinkNewPage(int fd) {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target_.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+        if (errno == EEXIST) {
+            return false;  // made meanwhile: replaced through a hidden name like any other
+        }
+        Fail("Unable to create", target_, errno);
+    }
+    committed_ = true;
+    try {
+        writer_->Close();
+    } catch (const EngineError&) {
+        // The page did not exist before and what it holds may be cut: it goes again.
+        ::unlink(target_.c_str());
+        throw;
+    }
+    return true;
+}
+
 // ---- helpers ----
 
 std::string FolderOf(const std::string& path) {
@@ -561,10 +823,7 @@ std::string FolderOf(const std::string& path) {
 std::string ReadWholeFile(const std::string& path) {
     ByteReader in(path);
     std::string content;
-    struct stat st {};
-    if (::fstat(in.Descriptor(), &st) == 0 && st.st_size > 0) {
-        content.reserve(static_cast<std::size_t>(st.st_size));  // one allocation, not a doubling
-    }
+    content.reserve(static_cast<std::size_t>(in.SizeAtOpen()));  // one allocation, not a doubling
     char chunk[64 * 1024];
     for (;;) {
         const std::size_t got = in.Read(chunk, sizeof chunk);

@@ -22,8 +22,10 @@ constexpr std::string_view kLineBreak = "\r\n";
 constexpr int kEmptyLines = 200;
 constexpr std::size_t kMaxPattern = TagPair::kFieldSize - 1;
 
-using EncodingPass = void (*)(ByteReader&, ByteWriter&, const ProtectionOptions&, TransformState&);
 using CopyStep = void (*)(std::string_view, ByteReader&, ByteWriter&, bool&);
+
+bool CopyThrough(std::string_view pattern, ByteReader& input, ByteWriter& output,
+                 bool& insideScript, bool* insideComment, bool once = false);
 
 [[noreturn]] void Fail(const std::string& what, const std::string& path, const std::string& why) {
     throw EngineError(what + " " + VisibleName(path) + ": " + why);
@@ -265,25 +267,40 @@ void WritePrintHideScript(ByteWriter& out) {
 
 // ---- the passes ----
 
-// Pass 1: the page into the temporary file, with the additions at the top, after the head tag and
-// after the body tag.
-void RunPassOne(ByteReader& input, ByteWriter& temp, const ProtectionOptions& options,
-                TransformState& state, bool byteOrderMark, CopyStep copy) {
+// What pass 1 writes before the page.
+void WriteTop(ByteWriter& out, const ProtectionOptions& options, bool byteOrderMark) {
     // The mark must stay the page's first bytes for the browser to see it.
     if (byteOrderMark) {
-        temp.Write(kByteOrderMark);
+        out.Write(kByteOrderMark);
     }
     if (options.emptyLinesText) {
-        WriteComment(temp, *options.emptyLinesText);
-        WriteEmptyLines(temp);
+        WriteComment(out, *options.emptyLinesText);
+        WriteEmptyLines(out);
     }
     if (options.copyText) {
-        WriteComment(temp, *options.copyText);
+        WriteComment(out, *options.copyText);
     }
-    WriteSignatureComment(temp);
+    WriteSignatureComment(out);
     if (options.killFrames) {
-        WriteFrameBreakerScript(temp);
+        WriteFrameBreakerScript(out);
     }
+}
+
+// What pass 1 writes after the body tag.
+void WriteBodyScripts(ByteWriter& out, const ProtectionOptions& options) {
+    if (options.rMouseText && !SilentRightButton(*options.rMouseText)) {
+        WriteRightMouseScript(out, *options.rMouseText);
+    }
+    if (options.disSelect) {
+        WriteNoSelectScript(out);
+    }
+}
+
+// Pass 1 whole, into a file: the page with the additions at the top, after the head tag and after
+// the body tag.
+void RunPassOne(ByteReader& input, ByteWriter& temp, const ProtectionOptions& options,
+                TransformState& state, bool byteOrderMark, CopyStep copy) {
+    WriteTop(temp, options, byteOrderMark);
 
     copy("<head", input, temp, state.insideScript);
     copy(">", input, temp, state.insideScript);
@@ -296,12 +313,7 @@ void RunPassOne(ByteReader& input, ByteWriter& temp, const ProtectionOptions& op
     } while (state.insideScript && !input.Exhausted());
     copy(">", input, temp, state.insideScript);
 
-    if (options.rMouseText && !SilentRightButton(*options.rMouseText)) {
-        WriteRightMouseScript(temp, *options.rMouseText);
-    }
-    if (options.disSelect) {
-        WriteNoSelectScript(temp);
-    }
+    WriteBodyScripts(temp, options);
 
     // The rest as it is, straight from the reader's buffer.
     while (input.Ensure(1) > 0) {
@@ -309,6 +321,86 @@ void RunPassOne(ByteReader& input, ByteWriter& temp, const ProtectionOptions& op
         input.Skip(input.Buffered());
     }
 }
+
+// Pass 1 as the source that pass 2 reads, with no file between them: each pull runs the steps
+// above one buffer-full at a time, until some bytes wait. Once the body tag's ">" and the scripts
+// after it are out, the rest of the page goes from the input straight to pass 2: the input's
+// buffered bytes, then reads of the file into pass 2's own buffer. The output is the same as
+// RunPassOne's, whatever the buffer sizes. Pass 1 keeps a script flag of its own, since pass 2
+// clears and sets the shared one while it looks for the body tag, in between the pulls.
+class PassOne final : public ByteSource {
+public:
+    PassOne(ByteReader& input, const ProtectionOptions& options, bool byteOrderMark,
+            std::size_t bufferSize)
+        : input_(input),
+          options_(options),
+          byteOrderMark_(byteOrderMark),
+          waiting_(ByteWriter::InMemory{}, bufferSize) {}
+
+    std::size_t Pull(char* dst, std::size_t n) override {
+        for (;;) {
+            if (waiting_.Held() > 0) {
+                return waiting_.Drain(dst, n);
+            }
+            if (step_ == Step::kRest) {
+                return input_.ReadSome(dst, n);
+            }
+            Advance();
+        }
+    }
+
+private:
+    enum class Step { kTop, kHead, kHeadEnd, kBody, kBodyEnd, kRest };
+
+    // One buffer-full of the copy through pattern; true once it is through.
+    bool Copy(std::string_view pattern) {
+        return CopyThrough(pattern, input_, waiting_, insideScript_, nullptr, true);
+    }
+
+    void Advance() {
+        switch (step_) {
+            case Step::kTop:
+                WriteTop(waiting_, options_, byteOrderMark_);
+                step_ = Step::kHead;
+                break;
+            case Step::kHead:
+                if (Copy("<head")) {
+                    step_ = Step::kHeadEnd;
+                }
+                break;
+            case Step::kHeadEnd:
+                if (Copy(">")) {
+                    WriteMetaLines(waiting_, options_);
+                    insideScript_ = false;
+                    step_ = Step::kBody;
+                }
+                break;
+            case Step::kBody:
+                // A "<body" that a script writes is not the page's body tag.
+                if (Copy("<body") && !(insideScript_ && !input_.Exhausted())) {
+                    step_ = Step::kBodyEnd;
+                }
+                break;
+            case Step::kBodyEnd:
+                if (Copy(">")) {
+                    WriteBodyScripts(waiting_, options_);
+                    step_ = Step::kRest;
+                }
+                break;
+            case Step::kRest:
+                break;
+        }
+    }
+
+    ByteReader& input_;
+    const ProtectionOptions& options_;
+    const bool byteOrderMark_;
+    // What the steps wrote that pass 2 has not pulled yet: at most one buffer-full of the page,
+    // or the additions of one place.
+    ByteWriter waiting_;
+    Step step_ = Step::kTop;
+    bool insideScript_ = false;
+};
 
 void WriteTail(ByteWriter& out, const ProtectionOptions& options) {
     if (options.rMouseText && SilentRightButton(*options.rMouseText)) {
@@ -342,36 +434,41 @@ bool SkipByteOrderMark(ByteReader& input) {
 }
 
 void Transform(const std::string& inputPath, const std::string& outputPath,
-               const ProtectionOptions& options, std::size_t bufferSize, EncodingPass pass,
-               CopyStep copy) {
+               const ProtectionOptions& options, std::size_t bufferSize, bool reference) {
     TransformState state;
     state.skip128Flag = options.skip128;
     SeedFromClock();
 
-    std::optional<ByteReader> input;
-    input.emplace(inputPath, bufferSize);
-    const bool byteOrderMark = SkipByteOrderMark(*input);
+    ByteReader input(inputPath, bufferSize);
+    const bool byteOrderMark = SkipByteOrderMark(input);
     // The target is checked (and its new file made) before any work: a page that may not be
     // written is refused at once.
     ReplacingFile target(outputPath, bufferSize);
 
-    // Pass 2 reads back what pass 1 wrote through the same descriptor of a file with no name, so a
-    // second protection in the same folder can neither read nor remove it.
-    const std::string folder = FolderOf(inputPath);
-    const std::string tempLabel = "the temporary file in " + (folder.empty() ? "./" : folder);
-    ByteWriter temp(CreateUnnamedFile(folder, tempLabel), tempLabel, bufferSize);
-    RunPassOne(*input, temp, options, state, byteOrderMark, copy);
-    input->Close();
-    const int tempFd = temp.Release();
-    ByteReader tempIn(tempFd, tempLabel, bufferSize);
-    if (::lseek(tempFd, 0, SEEK_SET) != 0) {
-        Fail("Unable to read", tempLabel, std::strerror(errno));
+    // What outgrows memory goes beside the output, where the run writes anyway, in a file with no
+    // name: a second protection in the same folder can neither read nor remove it.
+    state.spillFolder = FolderOf(outputPath);
+    const std::string label = TemporaryFileLabel(state.spillFolder);
+    if (reference) {
+        // Pass 1 whole into the file, then pass 2 reads it back through the same descriptor.
+        ByteWriter temp(CreateUnnamedFile(state.spillFolder, label), label, bufferSize);
+        RunPassOne(input, temp, options, state, byteOrderMark, &CopyThroughPatternReference);
+        input.Close();
+        const int tempFd = temp.Release();
+        ByteReader tempIn(tempFd, label, bufferSize);
+        if (::lseek(tempFd, 0, SEEK_SET) != 0) {
+            Fail("Unable to read", label, std::strerror(errno));
+        }
+        RunEncodingPassReference(tempIn, target.Out(), options, state);
+        tempIn.Close();
+    } else {
+        PassOne passOne(input, options, byteOrderMark, bufferSize);
+        ByteReader page(passOne, label, bufferSize, state.spillFolder);
+        RunEncodingPass(page, target.Out(), options, state);
+        input.Close();
     }
-
-    pass(tempIn, target.Out(), options, state);
     target.Out().Write(kLineBreak);
     WriteTail(target.Out(), options);
-    tempIn.Close();
     target.Commit();
 }
 
@@ -417,12 +514,14 @@ void TrackScriptsAndComments(const unsigned char* at, bool& insideScript, bool& 
     }
 }
 
-// insideComment is null for the plain copy, which knows scripts only.
-void CopyThrough(std::string_view pattern, ByteReader& input, ByteWriter& output,
-                 bool& insideScript, bool* insideComment) {
+// insideComment is null for the plain copy, which knows scripts only. True once the pattern is
+// copied or the input has ended; with `once`, false after one buffer-full that saw neither (the
+// next call goes on where this one stopped).
+bool CopyThrough(std::string_view pattern, ByteReader& input, ByteWriter& output,
+                 bool& insideScript, bool* insideComment, bool once) {
     const std::size_t n = pattern.size();
     if (n == 0) {
-        return;
+        return true;
     }
     if (n > kMaxPattern) {
         throw std::invalid_argument("CopyThroughPattern: a pattern holds at most 19 bytes");
@@ -452,7 +551,7 @@ void CopyThrough(std::string_view pattern, ByteReader& input, ByteWriter& output
             output.Write(input.Peek(), avail);
             input.Skip(avail);
             input.MarkExhaustedAtEnd();
-            return;
+            return true;
         }
         // Every window of the buffered bytes; each has the n >= places.width bytes to compare.
         const std::size_t windows = avail - n + 1;
@@ -474,12 +573,15 @@ void CopyThrough(std::string_view pattern, ByteReader& input, ByteWriter& output
             if (StartsWithFolded(data + s, pattern)) {
                 output.Write(input.Peek(), s + n);
                 input.Skip(s + n);
-                return;
+                return true;
             }
             ++s;
         }
         output.Write(input.Peek(), windows);
         input.Skip(windows);
+        if (once) {
+            return false;
+        }
     }
 }
 
@@ -574,13 +676,12 @@ void ProtectHtmlFile(const std::string& inputPath, const std::string& outputPath
 
 void ProtectHtmlFile(const std::string& inputPath, const std::string& outputPath,
                      const ProtectionOptions& options, std::size_t bufferSize) {
-    Transform(inputPath, outputPath, options, bufferSize, &RunEncodingPass, &CopyThroughPattern);
+    Transform(inputPath, outputPath, options, bufferSize, false);
 }
 
 void ProtectHtmlFileReference(const std::string& inputPath, const std::string& outputPath,
                               const ProtectionOptions& options, std::size_t bufferSize) {
-    Transform(inputPath, outputPath, options, bufferSize, &RunEncodingPassReference,
-              &CopyThroughPatternReference);
+    Transform(inputPath, outputPath, options, bufferSize, true);
 }
 
 }  // namespace veil::engine

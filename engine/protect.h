@@ -13,19 +13,23 @@
 //
 // Reads: the page at inputPath, once, as bytes; no character-set conversion, and every byte that
 //   no rule touches reaches the output unchanged (zero bytes included).
-// Writes: pass 1 copies the page into a temporary file with no name in the input's folder (or,
-//   where the file system has none, one whose hidden name is removed as soon as it is made), with
-//   the top additions (comments, frame breaker) before the page, the meta lines after its head tag
-//   and the body scripts after its body tag. Pass 2 (engine/encoding_pass.h) reads that file back
-//   through the same descriptor and copies it into the output, encoding e-mail links, all links or
-//   the whole page as unescape scripts; "\r\n" and the tail scripts follow. A page that begins
-//   with a UTF-8 byte-order mark keeps it as its first three bytes, before every addition.
-//   The output is written beside its target and put in its place only when complete, with the
-//   target's permission bits (ReplacingFile); so outputPath may name the input, a failure leaves
-//   the target as it was, and a killed run leaves nothing behind where the file system has
-//   unnamed files. The texts of the options are written so that the script string or comment they
-//   stand in reads back as the same characters (see the additions in protect.cpp); a text that
-//   needs no escaping there is written as it is.
+// Writes: pass 1 copies the page with the top additions (comments, frame breaker) before it, the
+//   meta lines after its head tag and the body scripts after its body tag; pass 2
+//   (engine/encoding_pass.h) copies what pass 1 gives into the output, encoding e-mail links, all
+//   links or the whole page as unescape scripts; "\r\n" and the tail scripts follow. Pass 1 is
+//   no separate run: pass 2 pulls its bytes through memory as it reads, one buffer-full at a time,
+//   and the page after the body tag's additions goes from the input straight into pass 2's
+//   buffer. No temporary file is made for an ordinary page; only a look-ahead or a link capture
+//   that outgrows its memory bound (1 MiB each) goes on in a file with no name beside the output
+//   (or, where the file system has none, one whose hidden name is removed as soon as it is made).
+//   The reference form keeps the plain order: pass 1 whole into such a file, then pass 2 from it.
+//   A page that begins with a UTF-8 byte-order mark keeps it as its first three bytes, before
+//   every addition. The output is written beside its target and put in its place only when
+//   complete, with the target's permission bits (ReplacingFile); so outputPath may name the
+//   input, a failure leaves the target as it was, and a killed run leaves nothing behind where
+//   the file system has unnamed files. The texts of the options are written so that the script
+//   string or comment they stand in reads back as the same characters (see the additions in
+//   protect.cpp); a text that needs no escaping there is written as it is.
 // Refused, before anything is written: an input that is not a regular file (a pipe, a device,
 //   a folder), and a target that exists but is not a regular file or that the user may not write.
 // State: each call seeds the generator from the clock (SeedFromClock) and then draws from it;
@@ -40,8 +44,9 @@
 //   most 10,240 further bytes looking for "</a>": a link longer than that is left plain rather
 //   than grown without end. The start tag itself has no bound of its own, since a long address
 //   (a data: link) must not be cut; but at most kHeldCaptureLimit (1 MiB) of a capture is held
-//   in memory: a longer one (a "<a " that no ">" closes, say) is read back from the temporary
-//   file when it is written. So memory stays bounded whatever the page.
+//   in memory: the rest of a longer one (a "<a " that no ">" closes, say) goes to the file with no
+//   name and is read back from it when it is written. A meta element is looked at whole before
+//   it is written, held likewise. So memory stays bounded whatever the page.
 // Errors: EngineError naming the file and the reason, when a file cannot be opened, created,
 //   read, written or closed.
 namespace veil::engine {
@@ -120,6 +125,9 @@ struct TransformState {
     // Kept only by the encoding pass's searches for the body and html tags: set after a "<!--"
     // outside a script, cleared after "-->", so that a tag in a comment is passed over.
     bool insideComment = false;
+    // Where bytes that outgrow their memory bound go, in a file with no name (empty: the current
+    // folder).
+    std::string spillFolder;
 };
 
 // Rows 0 and 1 as every caller fills them ("</body" / NoCloseTag, "<a " / ">"), the rest empty.

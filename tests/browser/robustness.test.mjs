@@ -173,9 +173,11 @@ describe('files that cannot be read and folders that cannot be written', () => {
 
   test('folders that cannot be written', () => {
     const input = put('page.html', '<html><body><a href="mailto:a@b.example">a</a></body></html>');
-    // /proc takes no new files, whoever runs the check: neither the temporary file beside the
-    // page nor an output.
-    refused(['protect', '/proc/version', path.join(work, 'never.html')], '/proc/', path.join(work, 'never.html'));
+    // /proc takes no new files, whoever runs the check: no output goes there. A page that lies
+    // there is protected all the same, as nothing is written beside it.
+    const beside = runTool(['protect', '/proc/version', path.join(work, 'from-proc.html')]);
+    assert.equal(beside.status, 0, beside.stderr);
+    assert.ok(fs.readFileSync(path.join(work, 'from-proc.html'), 'latin1').includes('Linux version'));
     refused(['protect', input, '/proc/veil-out.html'], '/proc/veil-out.html', '/proc/veil-out.html');
     refused(['password', input, '/proc/veil-out.html', 'secret'], '/proc/veil-out.html', '/proc/veil-out.html');
     if (!isRoot) {

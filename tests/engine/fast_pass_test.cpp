@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/encoding_pass.h"
+#include "engine/error.h"
 #include "engine/escape.h"
 #include "engine/instruction_set.h"
 #include "engine/io.h"
@@ -247,15 +248,26 @@ std::size_t FirstDifference(const std::string& a, const std::string& b) {
     return i;
 }
 
+// Whether the fast form may make a file with no name for a page: never for an ordinary page, only
+// for one whose link capture or look-ahead outgrows its memory bound.
+enum class Spill { kNever, kNeeded };
+
 class FastPassTest : public testing::SetTest {
 protected:
     // Both transformers on one page; true when they agree. A mismatch is reported with the
     // seed, the first differing offset and the page.
     bool Agree(const std::string& page, const ProtectionOptions& options, std::size_t fastBuffer,
-               std::size_t referenceBuffer, std::uint32_t seed) {
+               std::size_t referenceBuffer, std::uint32_t seed, Spill spill = Spill::kNever) {
         const std::string in = Path("page.htm");
         Put(in, page);
+        const std::uint64_t filesBefore = UnnamedFilesMade();
         ProtectHtmlFile(in, Path("fast.htm"), options, fastBuffer);
+        const std::uint64_t files = UnnamedFilesMade() - filesBefore;
+        if ((files > 0) != (spill == Spill::kNeeded)) {
+            ADD_FAILURE() << "seed " << seed << ": the fast form made " << files
+                          << " temporary files (buffer " << fastBuffer << ")";
+            return false;
+        }
         const std::uint32_t fastNext = static_cast<std::uint32_t>(Rng().Next());
         ProtectHtmlFileReference(in, Path("ref.htm"), options, referenceBuffer);
         const std::uint32_t referenceNext = static_cast<std::uint32_t>(Rng().Next());
@@ -316,33 +328,126 @@ TEST_P(FastPassTest, LongerPagesMatchTheReference) {
 }
 
 // A "<a " whose ">" never comes, and one whose start tag runs for megabytes, are longer than the
-// capture may hold in memory; they are read back from the temporary file and written the same.
+// capture may hold in memory; the rest goes to a file with no name, is read back from it and
+// written the same. A capture just within the bound needs no file.
 TEST_P(FastPassTest, CapturesLongerThanMemoryHoldsMatchTheReference) {
     const std::string head = "<html><head></head><body><p>x</p>";
     const std::string longValue(3 * kHeldCaptureLimit + 12345, 'v');
     const struct {
         const char* name;
         std::string page;
+        Spill spill;
     } cases[] = {
-        {"unclosed", head + "<a href='" + longValue + " and the page ends"},
+        {"unclosed", head + "<a href='" + longValue + " and the page ends", Spill::kNeeded},
         {"long start tag, mailto after the limit",
-         head + "<a href='" + longValue + "mailto:me@x.example'>me</a> after</body></html>"},
-        {"long start tag, no mailto", head + "<a href='" + longValue + "'>me</a> after</body>"},
+         head + "<a href='" + longValue + "mailto:me@x.example'>me</a> after</body></html>",
+         Spill::kNeeded},
+        {"long start tag, no mailto", head + "<a href='" + longValue + "'>me</a> after</body>",
+         Spill::kNeeded},
         {"long start tag, no link end",
-         head + "<a href='" + longValue + "'>" + std::string(kLinkCaptureLimit + 10, 'z')},
+         head + "<a href='" + longValue + "'>" + std::string(kLinkCaptureLimit + 10, 'z'),
+         Spill::kNeeded},
         {"long start tag, all of memory",
-         head + "<a href='" + std::string(kHeldCaptureLimit - 40, 'w') + "'>a</a><a href=b>b</a>"},
+         head + "<a href='" + std::string(kHeldCaptureLimit - 40, 'w') + "'>a</a><a href=b>b</a>",
+         Spill::kNever},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         for (const CryptType type : {CryptType::ctEmailLinks, CryptType::ctAllLinks}) {
-            ProtectionOptions options;
-            options.tagPairs = DefaultTagPairTable();
-            options.crType = type;
-            options.sign = true;
-            EXPECT_TRUE(Agree(c.page, options, kDefaultBufferSize, kDefaultBufferSize, 0));
+            for (const std::size_t buffer : {std::size_t{7}, kDefaultBufferSize}) {
+                ProtectionOptions options;
+                options.tagPairs = DefaultTagPairTable();
+                options.crType = type;
+                options.sign = true;
+                EXPECT_TRUE(Agree(c.page, options, buffer, kDefaultBufferSize, 0, c.spill));
+            }
         }
     }
+}
+
+// A meta element is read whole before the pass knows whether it declares the character set: one
+// longer than any buffer, or than the look-ahead may hold in memory (then held on in a file with
+// no name), or one whose ">" never comes, gives the reference's bytes, in the head and after the
+// body tag, with and without the head encoded.
+TEST_P(FastPassTest, MetaElementsLongerThanAnyBufferMatchTheReference) {
+    const std::string longer(3 * kDefaultBufferSize + 17, 'm');
+    const std::string beyond(kLookAheadMemoryLimit + kDefaultBufferSize, 'M');
+    const struct {
+        const char* name;
+        std::string meta;
+        Spill spill;
+    } cases[] = {
+        {"charset, longer than a buffer", "<meta charset=utf-8 content='" + longer + "'>",
+         Spill::kNever},
+        {"no charset, longer than a buffer", "<meta name=x content='" + longer + "'>",
+         Spill::kNever},
+        {"charset, beyond memory", "<meta content='" + beyond + "' charset=utf-8>", Spill::kNeeded},
+        {"no charset, beyond memory", "<meta name='" + beyond + "'>", Spill::kNeeded},
+        {"never closed", "<meta charset='utf-8 " + beyond, Spill::kNeeded},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const bool inHead : {true, false}) {
+            const std::string page =
+                inHead ? "<html><head>" + c.meta + "<title>t</title></head><body><p>x</p></body>"
+                       : "<html><head></head><body><p>x" + c.meta + "<a href=y>y</a></p></body>";
+            for (const bool crHead : {false, true}) {
+                for (const std::size_t buffer : {std::size_t{7}, kDefaultBufferSize}) {
+                    ProtectionOptions options;
+                    options.tagPairs = DefaultTagPairTable();
+                    options.crType = CryptType::ctWholePage;
+                    options.crHead = crHead;
+                    // A meta element is looked at only where the page is encoded.
+                    const Spill spill = inHead && !crHead ? Spill::kNever : c.spill;
+                    EXPECT_TRUE(Agree(page, options, buffer, kDefaultBufferSize, 0, spill))
+                        << "in head " << inHead << ", crHead " << crHead;
+                }
+            }
+        }
+    }
+}
+
+// A disk that fills at any byte, in the page or in the file that a long capture or meta element
+// goes on in, ends the protection with its error; the target stays as it was and nothing is left
+// in the folder, with unnamed files and without.
+TEST_P(FastPassTest, FullDiskDuringASpillLeavesNothing) {
+    const std::string head = "<html><head></head><body><p>x</p>";
+    const std::string pages[] = {
+        head + "<a href='mailto:" + std::string(2 * kHeldCaptureLimit, 'v') + "'>me</a></body>",
+        head + "<meta name='" + std::string(2 * kLookAheadMemoryLimit, 'M') + "'></body>",
+    };
+    for (const bool named : {false, true}) {
+        UseNamedFilesOnly(named);
+        for (const std::string& page : pages) {
+            ProtectionOptions options;
+            options.tagPairs = DefaultTagPairTable();
+            options.crType = CryptType::ctWholePage;
+            if (page.find("<a ") != std::string::npos) {
+                options.crType = CryptType::ctEmailLinks;
+            }
+            Put(Path("page.htm"), page);
+            for (const std::uint64_t budget :
+                 {std::uint64_t{0}, std::uint64_t{1000}, std::uint64_t{kHeldCaptureLimit / 2},
+                  std::uint64_t{kHeldCaptureLimit + 4097}, std::uint64_t{2 * kHeldCaptureLimit},
+                  std::uint64_t{3 * kHeldCaptureLimit}}) {
+                Put(Path("out.htm"), "old page");
+                InjectWriteFailureAfter(budget);
+                std::string message = "no error";
+                try {
+                    ProtectHtmlFile(Path("page.htm"), Path("out.htm"), options, 4096);
+                } catch (const EngineError& e) {
+                    message = e.what();
+                }
+                InjectWriteFailureAfter(std::nullopt);
+                EXPECT_NE(message.find("No space left on device"), std::string::npos)
+                    << message << ", budget " << budget;
+                EXPECT_EQ(Get(Path("out.htm")), "old page") << budget;
+                EXPECT_EQ(Names(), (std::vector<std::string>{"out.htm", "page.htm"}))
+                    << "named " << named << ", budget " << budget;
+            }
+        }
+    }
+    UseNamedFilesOnly(false);
 }
 
 // The copy step on its own: the same bytes copied, the same left, the same script flag and the

@@ -4,9 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string>
 
 #include "engine/error.h"
 
@@ -78,6 +81,142 @@ TEST_F(IoTest, FailedWriteRaisesAndKeepsTheOldFile) {
     }
     EXPECT_EQ(ReadWholeFile(Path("t")), "old");
     EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+}
+
+// A page written anew gets what any new file gets (the umask applies); a page replaced keeps its
+// own permission bits; a page that comes into being while the new one is written is replaced.
+// With unnamed files and without.
+TEST_F(IoTest, NewAndReplacedPagesGetTheirPermissions) {
+    const mode_t oldMask = ::umask(027);
+    for (const bool named : {false, true}) {
+        UseNamedFilesOnly(named);
+        const std::string tag = named ? "named-" : "";
+        {
+            ReplacingFile out(Path(tag + "new"));
+            out.Out().Write("new page");
+            out.Commit();
+        }
+        Put(Path(tag + "old"), "old page");
+        ::chmod(Path(tag + "old").c_str(), 0604);
+        {
+            ReplacingFile out(Path(tag + "old"));
+            out.Out().Write("replaced");
+            out.Commit();
+        }
+        {
+            ReplacingFile out(Path(tag + "late"));
+            out.Out().Write("mine");
+            Put(Path(tag + "late"), "came meanwhile");
+            out.Commit();
+        }
+        const auto mode = [&](const std::string& name) {
+            struct stat st {};
+            return ::stat(Path(tag + name).c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+        };
+        EXPECT_EQ(ReadWholeFile(Path(tag + "new")), "new page");
+        EXPECT_EQ(mode("new"), 0640u) << tag;
+        EXPECT_EQ(ReadWholeFile(Path(tag + "old")), "replaced");
+        EXPECT_EQ(mode("old"), 0604u) << tag;
+        EXPECT_EQ(ReadWholeFile(Path(tag + "late")), "mine");
+    }
+    UseNamedFilesOnly(false);
+    ::umask(oldMask);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 6);
+}
+
+// Held bytes read back as they went in, wherever they are cut, taken out or added again; a file
+// is made only once more than the memory bound is held at once.
+TEST_F(IoTest, HeldBytesReadBackInOrder) {
+    for (const std::size_t limit :
+         {std::size_t{0}, std::size_t{1}, std::size_t{10}, std::size_t{4096}}) {
+        for (unsigned seed = 1; seed <= 30; ++seed) {
+            std::srand(seed);
+            const std::uint64_t filesBefore = UnnamedFilesMade();
+            HeldBytes held(limit, dir_.string() + "/", "held");
+            std::string model;
+            std::size_t most = 0;
+            char next = 0;
+            for (int step = 0; step < 60; ++step) {
+                const int what = std::rand() % 4;
+                if (what <= 1) {
+                    std::string piece(static_cast<std::size_t>(std::rand() % 40), '\0');
+                    for (char& c : piece)
+                        c = next++;
+                    held.Append(piece.data(), piece.size());
+                    model += piece;
+                    most = std::max(most, model.size());
+                } else if (what == 2 && !model.empty()) {
+                    const std::size_t at = static_cast<std::size_t>(std::rand()) % model.size();
+                    std::string got(50, '?');
+                    got.resize(held.CopyOut(at, got.data(), got.size()));
+                    ASSERT_EQ(got, model.substr(at, 50)) << limit << " " << seed << " " << step;
+                } else {
+                    const std::size_t n = model.empty() ? 0 : std::rand() % (model.size() + 1);
+                    held.Drop(n);
+                    model.erase(0, n);
+                }
+                ASSERT_EQ(held.Size(), model.size());
+            }
+            std::string all;
+            held.ForEachPiece([&all](std::string_view piece) { all += piece; });
+            EXPECT_EQ(all, model);
+            EXPECT_EQ(UnnamedFilesMade() - filesBefore, most > limit ? 1u : 0u)
+                << limit << " " << seed;
+        }
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 0);
+}
+
+// A reader of a source gives every byte the source makes, in pieces of any size, whatever the
+// buffer size; what it looks at ahead does not move it, also past the memory bound.
+TEST_F(IoTest, ReaderOfASourceLooksAheadWithoutMoving) {
+    class Counting final : public ByteSource {
+    public:
+        explicit Counting(std::uint64_t total) : total_(total) {}
+        std::size_t Pull(char* dst, std::size_t n) override {
+            n = static_cast<std::size_t>(
+                std::min<std::uint64_t>({n, total_ - made_, 1 + made_ % 13}));
+            for (std::size_t i = 0; i < n; ++i)
+                dst[i] = Byte(made_++);
+            return n;
+        }
+        static char Byte(std::uint64_t at) { return static_cast<char>(at * 31 + at / 251); }
+
+    private:
+        std::uint64_t total_;
+        std::uint64_t made_ = 0;
+    };
+    const std::uint64_t total = 2 * kLookAheadMemoryLimit;
+    for (const std::size_t size : {std::size_t{7}, kDefaultBufferSize}) {
+        Counting source(total);
+        const std::uint64_t filesBefore = UnnamedFilesMade();
+        ByteReader in(source, "the source", size, dir_.string() + "/");
+        std::uint64_t at = 0;
+        bool same = true;
+        for (std::uint64_t round = 0; at < total; ++round) {
+            // Look far ahead once, else from among the buffered bytes or a little past them,
+            // then read on.
+            const std::uint64_t from = in.Offset() + (round % 7) * 3;
+            const std::size_t want = round == 3 ? kLookAheadMemoryLimit + 100 : 40;
+            std::string ahead(want, '\0');
+            ahead.resize(in.PeekAt(from, ahead.data(), want));
+            EXPECT_EQ(ahead.size(), std::min<std::uint64_t>(want, total - std::min(from, total)));
+            for (std::size_t i = 0; i < ahead.size(); ++i) {
+                same &= ahead[i] == Counting::Byte(from + i);
+            }
+            for (int i = 0; i < 3000; ++i) {
+                const int c = in.Get();
+                if (c < 0)
+                    break;
+                same &= static_cast<char>(c) == Counting::Byte(at++);
+            }
+        }
+        EXPECT_TRUE(same) << size;
+        EXPECT_EQ(in.Get(), -1);
+        EXPECT_TRUE(in.Exhausted());
+        EXPECT_EQ(at, total);
+        EXPECT_EQ(UnnamedFilesMade() - filesBefore, 1u) << size;
+    }
 }
 
 TEST_F(IoTest, ErrorsNameTheFile) {

@@ -205,7 +205,7 @@ TEST_F(ProtectFaultTest, KilledRunLeavesNothingBehind) {
         for (const std::string& target : {out, in}) {
             const int code = testing::RunInChild([&] {
                 UseNamedFilesOnly(named);
-                // Above the temporary file of pass 1, well below the output of pass 2.
+                // Well below the output of pass 2.
                 const rlim_t limit = page.size() * 3 / 2;
                 const rlimit size{limit, limit};
                 const rlimit noCore{0, 0};

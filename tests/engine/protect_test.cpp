@@ -775,15 +775,14 @@ TEST_F(ProtectTest, ReadOnlyFolders) {
     fs::create_directory(Path("ro"));
     Put(Path("ro/page.htm"), kPage);
     fs::permissions(Path("ro"), fs::perms::owner_read | fs::perms::owner_exec);
-    // No room for the temporary file beside the input.
-    try {
-        ProtectHtmlFile(Path("ro/page.htm"), Path("out.htm"), Options());
-        FAIL() << "no error";
-    } catch (const EngineError& e) {
-        EXPECT_NE(std::string(e.what()).find("the temporary file in " + Path("ro/")),
-                  std::string::npos)
-            << e.what();
-    }
+    // Nothing is written beside the input: a page in a folder the user may only read is
+    // protected into another one, by either form.
+    ProtectHtmlFile(Path("ro/page.htm"), Path("out.htm"), Options());
+    EXPECT_EQ(Get(Path("out.htm")), kSignatureComment + kPage + "\r\n");
+    ProtectHtmlFileReference(Path("ro/page.htm"), Path("ref.htm"), Options());
+    EXPECT_EQ(Get(Path("ref.htm")), Get(Path("out.htm")));
+    fs::remove(Path("out.htm"));
+    fs::remove(Path("ref.htm"));
     // No room for the output.
     Put(Path("page.htm"), kPage);
     try {
