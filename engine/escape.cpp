@@ -480,11 +480,6 @@ std::size_t EscapeChunkSse2(const unsigned char* bytes, std::size_t n, bool skip
 
 }  // namespace
 
-char* PlaceForms(const unsigned char* bytes, std::size_t n, unsigned escaped, unsigned split,
-                 char* out) {
-    return PlaceEachForm<true>(bytes, n, escaped, split, out);
-}
-
 const PlaceTable& FourByteForms() {
     static const PlaceTable table = MakePlaceTable();
     return table;

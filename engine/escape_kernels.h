@@ -43,11 +43,6 @@ struct ChunkBits {
     std::uint16_t split[kBlocks];
 };
 
-// Places the forms of up to 16 bytes, bit j of escaped and split telling those of byte j. Needs
-// 6 n + 4 bytes of room; returns the end of what it wrote.
-char* PlaceForms(const unsigned char* bytes, std::size_t n, unsigned escaped, unsigned split,
-                 char* out);
-
 // Shuffle controls that place four bytes' forms from a source register holding the four bytes,
 // their high hex digits, their low hex digits, '%', '\'' and '+': [escaped | split << 4].
 struct PlaceTable {
