@@ -1,0 +1,313 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "engine/io.h"
+#include "engine/protect.h"
+
+// The steps that the encoding pass and its reference form share: the window's tests, the copy of
+// the start of the page and the scan of a meta element.
+namespace veil::engine::encoding_steps {
+
+inline constexpr std::size_t kMinWindow = 9;  // "</script>"
+inline constexpr std::size_t kMaxWindow = TagPair::kFieldSize - 1;
+
+// True when haystack, with its letters A to Z folded, contains lowerNeedle (already lower case).
+inline bool ContainsFolded(std::string_view haystack, std::string_view lowerNeedle) {
+    if (lowerNeedle.size() > haystack.size()) {
+        return false;
+    }
+    for (std::size_t start = 0; start + lowerNeedle.size() <= haystack.size(); ++start) {
+        std::size_t i = 0;
+        while (i < lowerNeedle.size() &&
+               FoldCase(static_cast<unsigned char>(haystack[start + i])) ==
+                   static_cast<unsigned char>(lowerNeedle[i])) {
+            ++i;
+        }
+        if (i == lowerNeedle.size()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// True when the capture ends in "</a>", the a in either case.
+inline bool EndsWithLinkEnd(const std::string& capture) {
+    const std::size_t n = capture.size();
+    return n >= 4 && capture[n - 4] == '<' && capture[n - 3] == '/' &&
+           FoldCase(static_cast<unsigned char>(capture[n - 2])) == 'a' && capture[n - 1] == '>';
+}
+
+inline bool StartsWithFolded(const unsigned char* at, std::string_view lowerText) {
+    for (std::size_t i = 0; i < lowerText.size(); ++i) {
+        if (FoldCase(at[i]) != static_cast<unsigned char>(lowerText[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The bytes that may follow a tag's name: white space, "/" or ">".
+inline bool EndsTagName(unsigned char byte) {
+    return byte == ' ' || byte == '\t' || byte == '\n' || byte == '\f' || byte == '\r' ||
+           byte == '/' || byte == '>';
+}
+
+// The window begins with the tag lowerName (for example "<style" or "</style"), and not with a
+// longer name. The window holds at least 9 bytes, so the byte after the name is in it.
+inline bool StartsWithTag(const unsigned char* window, std::string_view lowerName) {
+    return StartsWithFolded(window, lowerName) && EndsTagName(window[lowerName.size()]);
+}
+
+// Rows are tested outside scripts and style sheets. A style sheet's text is no markup: a "<!--" in
+// it is no comment to skip, and a script written there would stay style text. A window that
+// begins with the end tag of the style sheet is outside it.
+inline bool RowsTestedAt(const unsigned char* window, bool scriptFlag, bool& styleFlag) {
+    if (scriptFlag) {
+        return false;
+    }
+    if (styleFlag && StartsWithTag(window, "</style")) {
+        styleFlag = false;
+    }
+    return !styleFlag;
+}
+
+// Everything before the encoding starts is copied unchanged: up to the page's body tag, or its
+// html tag with the head encoded. A tag that a script writes, or one in a comment (a conditional
+// comment for old browsers, say), is passed over.
+using CommentAwareCopy = void (*)(std::string_view, ByteReader&, ByteWriter&, bool&, bool&);
+inline void CopyStartOfPage(ByteReader& temp, ByteWriter& out, const ProtectionOptions& options,
+                            TransformState& state, CommentAwareCopy copy) {
+    const std::string_view tag = options.crHead ? "<html" : "<body";
+    state.insideScript = false;
+    state.insideComment = false;
+    do {
+        copy(tag, temp, out, state.insideScript, state.insideComment);
+    } while ((state.insideScript || state.insideComment) && !temp.Exhausted());
+    copy(">", temp, out, state.insideScript, state.insideComment);
+}
+
+// A "<meta" element read through its ">", to learn whether it declares the page's character set:
+// with a charset attribute, or with http-equiv="Content-Type" and a content that names a charset.
+// The browser must read that declaration before any script runs, or it guesses the code page, so
+// the encoding pass copies it plain. The state is a few counters, whatever the element's length.
+class MetaCharsetScan {
+public:
+    enum class Result { kMore, kNotMeta, kEnded };
+
+    // Feeds the element's next bytes, those after "<meta" first; kMore asks for more.
+    Result Feed(const unsigned char* bytes, std::size_t n) {
+        for (std::size_t i = 0; i < n; ++i) {
+            ++length_;
+            if (Step(bytes[i])) {
+                return state_ == State::kNotMeta ? Result::kNotMeta : Result::kEnded;
+            }
+        }
+        return Result::kMore;
+    }
+    // The bytes from "<" through ">" (once kEnded).
+    std::uint64_t Length() const { return 5 + length_; }
+    bool DeclaresCharset() const { return charsetAttribute_ || (contentType_ && contentCharset_); }
+
+private:
+    enum class State {
+        kStart,
+        kBeforeName,
+        kName,
+        kAfterName,
+        kBeforeValue,
+        kQuoted,
+        kUnquoted,
+        kNotMeta
+    };
+
+    static bool Space(unsigned char b) {
+        return b == ' ' || b == '\t' || b == '\n' || b == '\f' || b == '\r';
+    }
+
+    // True when the element ends here (or is no meta element).
+    bool Step(unsigned char b) {
+        if (b == '>' && state_ != State::kStart) {
+            if (state_ != State::kBeforeName) {
+                EndAttribute();
+            }
+            return true;
+        }
+        switch (state_) {
+            case State::kStart:
+                if (b == '>') {
+                    return true;
+                }
+                if (!Space(b) && b != '/') {
+                    state_ = State::kNotMeta;  // "<metadata>" and the like
+                    return true;
+                }
+                state_ = State::kBeforeName;
+                return false;
+            case State::kBeforeName:
+                if (!Space(b) && b != '/') {
+                    StartName(b);
+                }
+                return false;
+            case State::kName:
+                if (Space(b)) {
+                    state_ = State::kAfterName;
+                } else if (b == '/') {
+                    EndAttribute();
+                    state_ = State::kBeforeName;
+                } else if (b == '=') {
+                    state_ = State::kBeforeValue;
+                } else {
+                    AddToName(b);
+                }
+                return false;
+            case State::kAfterName:
+                if (b == '=') {
+                    state_ = State::kBeforeValue;
+                } else if (b == '/') {
+                    EndAttribute();
+                    state_ = State::kBeforeName;
+                } else if (!Space(b)) {
+                    EndAttribute();
+                    StartName(b);
+                }
+                return false;
+            case State::kBeforeValue:
+                if (b == '"' || b == '\'') {
+                    quote_ = b;
+                    state_ = State::kQuoted;
+                } else if (!Space(b)) {
+                    AddToValue(b);
+                    state_ = State::kUnquoted;
+                }
+                return false;
+            case State::kQuoted:
+                if (b == quote_) {
+                    EndAttribute();
+                    state_ = State::kBeforeName;
+                } else {
+                    AddToValue(b);
+                }
+                return false;
+            case State::kUnquoted:
+                if (Space(b)) {
+                    EndAttribute();
+                    state_ = State::kBeforeName;
+                } else {
+                    AddToValue(b);
+                }
+                return false;
+            case State::kNotMeta:
+                return true;
+        }
+        return false;
+    }
+
+    void StartName(unsigned char b) {
+        nameLength_ = 0;
+        AddToName(b);
+        state_ = State::kName;
+    }
+
+    // Only three names matter, none longer than ten letters; a longer name is none of them.
+    void AddToName(unsigned char b) {
+        if (nameLength_ < name_.size()) {
+            name_[nameLength_] = static_cast<char>(FoldCase(b));
+        }
+        ++nameLength_;
+    }
+
+    static constexpr std::string_view kContentType = "content-type";
+    static constexpr std::string_view kCharset = "charset";
+
+    void AddToValue(unsigned char b) {
+        const unsigned char f = FoldCase(b);
+        if (valueTypeMatch_ >= 0) {
+            const auto at = static_cast<std::size_t>(valueTypeMatch_);
+            valueTypeMatch_ =
+                at < kContentType.size() && f == static_cast<unsigned char>(kContentType[at])
+                    ? valueTypeMatch_ + 1
+                    : -1;
+        }
+        if (!valueHasCharset_) {
+            if (f == static_cast<unsigned char>(kCharset[valueCharsetMatch_])) {
+                valueHasCharset_ = ++valueCharsetMatch_ == kCharset.size();
+            } else {
+                valueCharsetMatch_ = f == 'c' ? 1 : 0;
+            }
+        }
+    }
+
+    void EndAttribute() {
+        if (nameLength_ <= name_.size()) {
+            const std::string_view name(name_.data(), nameLength_);
+            if (name == "charset") {
+                charsetAttribute_ = true;
+            } else if (name == "http-equiv" &&
+                       valueTypeMatch_ == static_cast<int>(kContentType.size())) {
+                contentType_ = true;
+            } else if (name == "content" && valueHasCharset_) {
+                contentCharset_ = true;
+            }
+        }
+        nameLength_ = 0;
+        valueTypeMatch_ = 0;
+        valueCharsetMatch_ = 0;
+        valueHasCharset_ = false;
+    }
+
+    State state_ = State::kStart;
+    std::uint64_t length_ = 0;
+    std::array<char, 10> name_{};
+    std::size_t nameLength_ = 0;
+    int valueTypeMatch_ = 0;  // letters of "content-type" matched so far; -1 once it differs
+    std::size_t valueCharsetMatch_ = 0;
+    bool valueHasCharset_ = false;
+    unsigned char quote_ = 0;
+    bool charsetAttribute_ = false;
+    bool contentType_ = false;
+    bool contentCharset_ = false;
+};
+
+// What the scan of a "<meta" element at the window found.
+struct MetaElement {
+    MetaCharsetScan::Result result = MetaCharsetScan::Result::kNotMeta;
+    std::uint64_t length = 0;
+    bool declaresCharset = false;
+
+    // Where a later "<meta" stands inside this element's attributes, not at an element of its
+    // own: no need to look at it again.
+    std::uint64_t ScannedUntil(std::uint64_t at) const {
+        if (result == MetaCharsetScan::Result::kMore) {
+            return UINT64_MAX;  // no ">" before the end of the file
+        }
+        return result == MetaCharsetScan::Result::kEnded ? at + length : at;
+    }
+    bool CopiedPlain() const {
+        return result == MetaCharsetScan::Result::kEnded && declaresCharset;
+    }
+};
+
+// Scans the element that begins with "<meta" at the window: `known` holds its first bytes (the
+// window or more), the rest is looked at ahead in the file from offset `after` on, without
+// consuming it.
+inline MetaElement ScanMetaElement(std::string_view known, ByteReader& file, std::uint64_t after) {
+    MetaCharsetScan scan;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(known.data());
+    MetaCharsetScan::Result result = scan.Feed(bytes + 5, known.size() - 5);
+    std::array<char, 4096> part;
+    while (result == MetaCharsetScan::Result::kMore) {
+        const std::size_t got = file.PeekAt(after, part.data(), part.size());
+        if (got == 0) {
+            break;
+        }
+        after += got;
+        result = scan.Feed(reinterpret_cast<const unsigned char*>(part.data()), got);
+    }
+    return MetaElement{result, scan.Length(), scan.DeclaresCharset()};
+}
+
+}  // namespace veil::engine::encoding_steps
