@@ -432,11 +432,7 @@ private:
             return false;
         }
         std::size_t end = tagClose + 1;
-        const auto endsWithLinkEnd = [d](std::size_t at) {
-            return at >= 4 && d[at - 4] == '<' && d[at - 3] == '/' &&
-                   FoldCase(static_cast<unsigned char>(d[at - 2])) == 'a' && d[at - 1] == '>';
-        };
-        if (!endsWithLinkEnd(end)) {
+        if (!EndsWithLinkEnd(std::string_view(d, end))) {
             const std::size_t tagEnd = end;
             const std::size_t reach = std::min(avail - tagEnd, kLinkCaptureLimit);
             // A "</a>" after the start tag's ">" begins after it, as that ">" ends no "</a>".
@@ -541,9 +537,8 @@ private:
     }
 
     bool EndsWithLinkEndSoFar() const {
-        return historyLength_ >= 4 && history_[historyLength_ - 4] == '<' &&
-               history_[historyLength_ - 3] == '/' &&
-               FoldCase(history_[historyLength_ - 2]) == 'a' && history_[historyLength_ - 1] == '>';
+        return EndsWithLinkEnd(
+            std::string_view(reinterpret_cast<const char*>(history_.data()), historyLength_));
     }
 
     // The first i < n at which d[i] completes "</a>" with the bytes before it.

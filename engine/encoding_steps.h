@@ -35,7 +35,7 @@ inline bool ContainsFolded(std::string_view haystack, std::string_view lowerNeed
 }
 
 // True when the capture ends in "</a>", the a in either case.
-inline bool EndsWithLinkEnd(const std::string& capture) {
+inline bool EndsWithLinkEnd(std::string_view capture) {
     const std::size_t n = capture.size();
     return n >= 4 && capture[n - 4] == '<' && capture[n - 3] == '/' &&
            FoldCase(static_cast<unsigned char>(capture[n - 2])) == 'a' && capture[n - 1] == '>';

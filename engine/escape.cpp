@@ -129,31 +129,8 @@ constexpr std::size_t kBlock = 1024;
 // 128 or more (no fixed byte is).
 std::size_t CountDrawn(const unsigned char* p, std::size_t n, bool skip128Flag) {
     std::size_t notDrawn = 0;
-    std::size_t i = 0;
-#if defined(__SSE2__)
-    const __m128i fixed[] = {_mm_set1_epi8('\n'), _mm_set1_epi8('\r'), _mm_set1_epi8('>'),
-                             _mm_set1_epi8('<'),  _mm_set1_epi8('\\'), _mm_set1_epi8('%'),
-                             _mm_set1_epi8('@'),  _mm_set1_epi8('\'')};
-    const __m128i highBit = _mm_set1_epi8(static_cast<char>(skip128Flag ? 0x80 : 0));
-    // Per-lane counts (a lane sees at most kBlock / 16 = 64 bytes of a block), summed at the end.
-    __m128i counts = _mm_setzero_si128();
-    for (; i + 16 <= n; i += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-        __m128i hit = _mm_cmpeq_epi8(v, fixed[0]);
-        for (std::size_t k = 1; k < 8; ++k) {
-            hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, fixed[k]));
-        }
-        // A byte of 128 or more counts too with skip128Flag (no fixed byte is one).
-        const __m128i high = _mm_cmpeq_epi8(_mm_and_si128(v, highBit), highBit);
-        hit = _mm_or_si128(hit, skip128Flag ? high : _mm_setzero_si128());
-        counts = _mm_sub_epi8(counts, hit);
-    }
-    const __m128i sums = _mm_sad_epu8(counts, _mm_setzero_si128());
-    notDrawn += static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) +
-                static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
-#endif
     const std::uint8_t* classes = Table().classes[skip128Flag ? 1 : 0].data();
-    for (; i < n; ++i) {
+    for (std::size_t i = 0; i < n; ++i) {
         notDrawn += classes[p[i]] >> 1 ^ 1u;
     }
     return n - notDrawn;

@@ -787,9 +787,24 @@ void ReplacingFile::Commit() {
             }
         }
     }
-    writer_->Close();
-    if (::rename(fresh_.c_str(), target_.c_str()) != 0) {
-        Fail("Unable to create", target_, errno);
+    // The lock lasts while a descriptor of the file is open: one is kept until the rename, so that
+    // no other process's sweep takes the hidden file for a leftover in between.
+    const int hold = ::dup(fd);
+    try {
+        writer_->Close();
+    } catch (const EngineError&) {
+        if (hold >= 0) {
+            ::close(hold);
+        }
+        throw;
+    }
+    const int renamed = ::rename(fresh_.c_str(), target_.c_str());
+    const int why = errno;
+    if (hold >= 0) {
+        ::close(hold);
+    }
+    if (renamed != 0) {
+        Fail("Unable to create", target_, why);
     }
     committed_ = true;
 }

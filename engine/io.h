@@ -104,7 +104,8 @@ public:
     // Opens the file at path. Only a regular file (or a link to one) is read: a pipe, a device or
     // a folder is refused without waiting on it, as it could block the open or never end.
     explicit ByteReader(const std::string& path, std::size_t bufferSize = kDefaultBufferSize);
-    // Reads the open descriptor fd from its current offset, and owns it; path names it in messages.
+    // Reads the open descriptor fd, which must stand at the file's start (offsets, and the look
+    // ahead of PeekAt, count from there), and owns it; path names it in messages.
     ByteReader(int fd, std::string path, std::size_t bufferSize = kDefaultBufferSize);
     // Reads what source produces; label names it in messages. Bytes looked at ahead (PeekAt) are
     // held until read, beyond kLookAheadMemoryLimit in a file with no name in spillFolder.
