@@ -137,11 +137,14 @@ void TmainForm::RunFirstStart() {
         return;
     }
     first->exec();
+    // When the program is already ending (express protection from the command line) the question
+    // went unanswered: the marker stays for the next start, and the intro would only close at once.
+    if (app_.TerminateRequested()) {
+        return;
+    }
     // A marker that cannot be deleted stays, and the next start asks again.
     std::remove(marker.c_str());
-    // When the program is already ending (express protection from the command line) the intro
-    // would only close again at once.
-    if (!first->cb_skipQI->isChecked() && !app_.TerminateRequested()) {
+    if (!first->cb_skipQI->isChecked()) {
         if (TqintroForm* intro = app_.qintroForm()) {
             intro->exec();
         }

@@ -279,6 +279,8 @@ TEST_F(ExpressStartTest, EndsAlsoOnAFirstStartAndWithoutEncrypt) {
     EXPECT_FALSE(FileExists(output_));
     EXPECT_TRUE(boxes_.Records().empty());
     EXPECT_FALSE(FileExists(SettingsPath()));
+    // The language question was never answered: the next start asks it.
+    EXPECT_TRUE(FileExists(Folder() + kFirstRunMarker));
 }
 
 TEST_F(ExpressStartTest, TheBoxUntickedLetsTheProgramGoOn) {
