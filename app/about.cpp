@@ -12,20 +12,13 @@
 
 #include "app/URLLink.h"
 #include "app/maker.h"
+#include "app/toolParts.h"
 #include "platform/code_page.h"
 #include "platform/error_box.h"
 
 namespace veil::app {
 
 namespace {
-
-QLabel* Text(QWidget* parent, const char* name, const char* text) {
-    auto* label = new QLabel(parent);
-    label->setObjectName(QString::fromLatin1(name));
-    label->setTextFormat(Qt::PlainText);
-    label->setText(platform::ToScreen(text));
-    return label;
-}
 
 QFrame* Line(QWidget* parent) {
     auto* line = new QFrame(parent);
@@ -49,17 +42,12 @@ TForm2::TForm2(const QIcon& icon) : QDialog(nullptr) {
     Image1 = new QLabel(this);
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setPixmap(icon.pixmap(32, 32));
-    Label8 = Text(this, "Label8", "Quorvane Veilmark Pro");
-    Label13 = Text(this, "Label13", "version 2.11");
-    for (QLabel* heading : {Label8, Label13}) {
-        QFont bold = heading->font();
-        bold.setBold(true);
-        heading->setFont(bold);
-    }
-    Label10 = Text(this, "Label10", "Corporate Web sites:");
+    Label8 = form::BoldLabel(this, "Label8", "Quorvane Veilmark Pro");
+    Label13 = form::BoldLabel(this, "Label13", "version 2.11");
+    Label10 = form::Label(this, "Label10", "Corporate Web sites:");
     URLLink1 = NewWebLink(this, "URLLink1", kMakerWebHost, kMakerWebAddress);
     URLLink3 = NewWebLink(this, "URLLink3", kProductWebHost, kProductWebAddress);
-    Label11 = Text(this, "Label11", "Software support:");
+    Label11 = form::Label(this, "Label11", "Software support:");
     URLLink2 = NewWebLink(this, "URLLink2", kSupportMailAddress,
                           std::string("mailto:") + kSupportMailAddress);
 
@@ -67,16 +55,18 @@ TForm2::TForm2(const QIcon& icon) : QDialog(nullptr) {
     warning->setObjectName(QStringLiteral("warningFrame"));
     warning->setFrameShape(QFrame::Box);
     warning->setFrameShadow(QFrame::Sunken);
-    Label2 = Text(warning, "Label2", "WARNING!");
-    Label4 =
-        Text(warning, "Label4",
-             "This computer program is protected by copyright law and international treaties.");
-    Label5 = Text(warning, "Label5",
-                  "Unauthorized reproduction or distribution of this program, or any portion of "
-                  "it,");
-    Label6 = Text(warning, "Label6",
-                  "may result in severe civil and criminal penalties, and will be prosecuted to");
-    Label7 = Text(warning, "Label7", "the maximum extent possible under the law.");
+    Label2 = form::Label(warning, "Label2", "WARNING!");
+    Label4 = form::Label(
+        warning, "Label4",
+        "This computer program is protected by copyright law and international treaties.");
+    Label5 =
+        form::Label(warning, "Label5",
+                    "Unauthorized reproduction or distribution of this program, or any portion of "
+                    "it,");
+    Label6 =
+        form::Label(warning, "Label6",
+                    "may result in severe civil and criminal penalties, and will be prosecuted to");
+    Label7 = form::Label(warning, "Label7", "the maximum extent possible under the law.");
     for (QLabel* line : {Label4, Label5, Label6, Label7}) {
         QFont small = line->font();
         small.setPixelSize(9);
