@@ -179,18 +179,21 @@ void TClpProtForm::reject() {
 }
 
 void TClpProtForm::formLocalize() {
-    localisation::LocalizeDialog(*this, "clip",
-                                 {{"title", lb_title},
-                                  {"paste", lb_paste},
-                                  {"copy", lb_copy},
-                                  {"lbor", lb_orig},
-                                  {"lbenc", lb_enc},
-                                  {"btEnc", bt_Enc},
-                                  {"btCl", bt_Close},
-                                  {"btHlp", bt_Help}});
+    // One read of the language file for the controls and the list alike.
+    const auto texts = localisation::SectionTexts::OfChosenLanguage("clip");
+    if (texts) {
+        localisation::LocalizeDialog(*this, *texts,
+                                     {{"title", lb_title},
+                                      {"paste", lb_paste},
+                                      {"copy", lb_copy},
+                                      {"lbor", lb_orig},
+                                      {"lbenc", lb_enc},
+                                      {"btEnc", bt_Enc},
+                                      {"btCl", bt_Close},
+                                      {"btHlp", bt_Help}});
+    }
     // The encoding list is filled here and keeps its choice; the refill encodes nothing. Its two
     // items are read as they stand ("CRLF" stays as written), the English ones with no language.
-    const auto texts = localisation::SectionTexts::OfChosenLanguage("clip");
     auto item = [&](const char* key, const char* english) {
         return texts ? ToScreen(texts->ReadRaw(key, english)) : ToScreen(english);
     };

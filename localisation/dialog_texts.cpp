@@ -73,14 +73,17 @@ void LocalizeMarkedChildren(QWidget& container, const SectionTexts& texts) {
 
 void LocalizeDialog(QWidget& dialog, const std::string& section,
                     std::initializer_list<DialogKey> keys) {
-    const auto texts = SectionTexts::OfChosenLanguage(section);
-    if (!texts) {
-        return;
+    if (const auto texts = SectionTexts::OfChosenLanguage(section)) {
+        LocalizeDialog(dialog, *texts, keys);
     }
-    dialog.setWindowTitle(texts->Read("capt", dialog.windowTitle()));
+}
+
+void LocalizeDialog(QWidget& dialog, const SectionTexts& texts,
+                    std::initializer_list<DialogKey> keys) {
+    dialog.setWindowTitle(texts.Read("capt", dialog.windowTitle()));
     for (const DialogKey& key : keys) {
         if (key.control != nullptr) {
-            SetControlText(key.control, texts->Read(key.key, ControlText(key.control)));
+            SetControlText(key.control, texts.Read(key.key, ControlText(key.control)));
         }
     }
 }

@@ -57,6 +57,9 @@ struct DialogKey {
 // chosen nothing changes. "CRLF" in a value stays as those four letters.
 void LocalizeDialog(QWidget& dialog, const std::string& section,
                     std::initializer_list<DialogKey> keys);
+// The same from texts already read, for a dialog that takes more from its section.
+void LocalizeDialog(QWidget& dialog, const SectionTexts& texts,
+                    std::initializer_list<DialogKey> keys);
 
 // The same for a dialog whose texts follow the mark: the caption from "capt", then the marked
 // direct children of each container in the order given.
