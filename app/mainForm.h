@@ -169,8 +169,8 @@ class TmainForm : public QMainWindow {
     void Button15Click();  // Clear list
     void resListClick();
     void UpdateResultButtons();
-    // Appends an entry that a run protected, unless the list holds it already in any letter
-    // case; the entry keeps the output folder and site root of the run that wrote it, so that
+    // Appends an entry that a run protected, unless the list holds it already byte for byte;
+    // the entry keeps the output folder and site root of the run that wrote it, so that
     // Delete removes only what that run wrote.
     void AddResult(const std::string& entry, const std::string& outputFolder,
                    const std::string& siteRoot);
@@ -468,8 +468,8 @@ class TmainForm : public QMainWindow {
     void ShowRunFailure(const std::string& entry);
     // The enabled state of each idle-only command before the run, given back at its end.
     std::vector<std::pair<QObject*, bool>> idleStates_;
-    // The line of each results entry by its letters folded, so that a run of many files finds
-    // an entry it lists already at once. Kept in step with the list's own removals.
+    // The line of each results entry by its bytes, so that a run of many files finds an entry
+    // it lists already at once. Kept in step with the list's own removals.
     std::unordered_map<std::string, QListWidgetItem*> resultLines_;
     void WireResults();
     void OnFocusChanged(QWidget* old, QWidget* now);

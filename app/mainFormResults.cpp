@@ -10,7 +10,6 @@
 
 #include "app/help.h"
 #include "app/mainForm.h"
-#include "app/textCase.h"
 #include "engine/protect.h"
 #include "localisation/text_lookup.h"
 #include "platform/code_page.h"
@@ -49,7 +48,7 @@ void TmainForm::WireResults() {
     connect(lines, &QAbstractItemModel::rowsAboutToBeRemoved, this,
             [this](const QModelIndex&, int first, int last) {
                 for (int row = first; row <= last; ++row) {
-                    resultLines_.erase(FoldedCase(ResultEntry(row)));
+                    resultLines_.erase(ResultEntry(row));
                 }
             });
     connect(lines, &QAbstractItemModel::modelAboutToBeReset, this,
@@ -58,14 +57,12 @@ void TmainForm::WireResults() {
 
 void TmainForm::AddResult(const std::string& entry, const std::string& outputFolder,
                           const std::string& siteRoot) {
-    const auto [found, added] = resultLines_.try_emplace(FoldedCase(entry), nullptr);
+    // Byte for byte, as the file list compares: "Index.htm" and "index.htm" are two copies.
+    const auto [found, added] = resultLines_.try_emplace(entry, nullptr);
     if (!added) {
-        QListWidgetItem* line = found->second;
-        if (Bytes(line, kEntryRole) == entry) {
-            // The same file again: the line now stands for this run's copy.
-            line->setData(kOutputFolderRole, QByteArray::fromStdString(outputFolder));
-            line->setData(kSiteRootRole, QByteArray::fromStdString(siteRoot));
-        }
+        // The same file again: the line now stands for this run's copy.
+        found->second->setData(kOutputFolderRole, QByteArray::fromStdString(outputFolder));
+        found->second->setData(kSiteRootRole, QByteArray::fromStdString(siteRoot));
         return;
     }
     auto* line = new QListWidgetItem(platform::ToScreen(entry), resList);

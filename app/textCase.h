@@ -21,13 +21,4 @@ inline bool EqualWithoutCase(const std::string& a, const std::string& b) {
     return true;
 }
 
-// The text with the letters A to Z made small: one key for all the spellings EqualWithoutCase
-// takes as equal.
-inline std::string FoldedCase(std::string text) {
-    for (char& c : text) {
-        c = static_cast<char>(engine::FoldCase(static_cast<unsigned char>(c)));
-    }
-    return text;
-}
-
 }  // namespace veil::app

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 
+#include <QDialog>
 #include <QListWidget>
 #include <QPushButton>
 
@@ -212,12 +213,44 @@ TEST_F(ResultsTest, ViewAndEditOpenThePathsOfTheFoldersShownNow) {
     EXPECT_EQ(starter_.Starts().size(), 4u);
 }
 
-TEST_F(ResultsTest, AnEntryIsListedOnceInAnyLetterCase) {
+TEST_F(ResultsTest, AnEntryIsListedOnceByItsBytes) {
     Result("a.htm", true);
     Result("A.HTM", true);
     Result("b.htm", true);
-    EXPECT_EQ(Results(), (Strings{"a.htm", "b.htm"}));
+    Result("a.htm", true);
+    EXPECT_EQ(Results(), (Strings{"a.htm", "A.HTM", "b.htm"}));
     EXPECT_EQ(Buttons(), (std::vector<bool>{false, false, false, true, false, true}));
+}
+
+// Two pages whose names differ only in case are two files: both copies, password pages here,
+// are listed and Delete all removes both.
+TEST_F(ResultsTest, CopiesWhoseNamesDifferInCaseAreListedAndDeletedApart) {
+    Page("Index.HTM", "<p>upper</p>");
+    Page("index.htm", "<p>lower</p>");
+    if (ReadFile(Site() + "/Index.HTM") == ReadFile(Site() + "/index.htm")) {
+        GTEST_SKIP() << "the test folder's file system folds letter case";
+    }
+    List({"Index.HTM", "index.htm"});
+    PasswordOn("secret7");
+    modals_.Then([](QDialog& d) {
+        d.findChild<QPushButton*>("bt_sa")->click();
+        d.findChild<QPushButton*>("bt_OK")->click();
+    });
+    Encrypt();
+    EXPECT_EQ(TakeShown(), Strings{});
+    EXPECT_EQ(Results(), (Strings{"Index.HTM", "index.htm"}));
+    for (const char* entry : {"Index.HTM", "index.htm"}) {
+        const std::string page = ReadFile(Out() + "/" + entry);
+        EXPECT_NE(page.find("password"), std::string::npos) << entry;
+    }
+    boxes_.QueueAnswer(platform::mrYes);
+    Click("Button12");
+    EXPECT_EQ(TakeShown(), Strings{kAskDeleteAll});
+    EXPECT_EQ(Results(), Strings{});
+    EXPECT_FALSE(Exists(Out() + "/Index.HTM"));
+    EXPECT_FALSE(Exists(Out() + "/index.htm"));
+    EXPECT_TRUE(Exists(Site() + "/Index.HTM"));
+    EXPECT_TRUE(Exists(Site() + "/index.htm"));
 }
 
 TEST_F(ResultsTest, AnEntryDeletedOrClearedIsListedAgainByTheNextRun) {
