@@ -170,8 +170,8 @@ class TmainForm : public QMainWindow {
     void resListClick();
     void UpdateResultButtons();
     // Appends an entry that a run protected, unless the list holds it already byte for byte;
-    // the entry keeps the output folder and site root of the run that wrote it, so that
-    // Delete removes only what that run wrote.
+    // the line keeps the output folder and site root of the run that wrote the copy, and View,
+    // View old version, Edit and Delete use those, never the folder edits' texts of now.
     void AddResult(const std::string& entry, const std::string& outputFolder,
                    const std::string& siteRoot);
     int ResultCount() const;

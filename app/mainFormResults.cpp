@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <system_error>
 
-#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 
@@ -21,7 +20,6 @@ namespace veil::app {
 
 using localisation::LocalizedText;
 using platform::Boxes;
-using platform::FromScreen;
 
 namespace {
 
@@ -32,6 +30,20 @@ constexpr int kSiteRootRole = Qt::UserRole + 2;
 
 std::string Bytes(const QListWidgetItem* line, int role) {
     return line->data(role).toByteArray().toStdString();
+}
+
+// The protected copy and the source of a line, in the folders of the run that wrote the copy: View,
+// Edit and Delete act on the same files whatever the folder edits show now.
+struct ResultFiles {
+    std::string copy;
+    std::string original;
+};
+
+ResultFiles FilesOf(const QListWidgetItem* line) {
+    const std::string entry = Bytes(line, kEntryRole);
+    // JoinPath does not double the "/" of a site root that is the root itself.
+    return {platform::JoinPath(Bytes(line, kOutputFolderRole), entry),
+            platform::JoinPath(Bytes(line, kSiteRootRole), entry)};
 }
 
 // The protected copy is the source itself (the output folder was the site root, or leads to it).
@@ -118,7 +130,7 @@ void TmainForm::Button7Click() {
     if (row < 0) {
         return;
     }
-    LaunchBrowser(platform::JoinPath(FromScreen(edit_FolderToSave->text()), ResultEntry(row)));
+    LaunchBrowser(FilesOf(resList->item(row)).copy);
 }
 
 void TmainForm::Button9Click() {
@@ -126,9 +138,7 @@ void TmainForm::Button9Click() {
     if (row < 0) {
         return;
     }
-    // JoinPath does not double the "/" of a site root that is the root itself.
-    const std::string source =
-        platform::JoinPath(FromScreen(edit_SiteRoot->text()), ResultEntry(row));
+    const std::string source = FilesOf(resList->item(row)).original;
     if (!platform::FileExists(source)) {
         Boxes().ShowMessage(LocalizedText("msg", "orno", "Original file was not found."));
         return;
@@ -146,8 +156,7 @@ void TmainForm::Button10Click() {
         return;
     }
     // The path is one argument, whatever blanks it holds; the editor is not waited for.
-    platform::Processes().Start(
-        editor, {platform::JoinPath(FromScreen(edit_FolderToSave->text()), ResultEntry(row))});
+    platform::Processes().Start(editor, {FilesOf(resList->item(row)).copy});
 }
 
 void TmainForm::Button8Click() {
@@ -170,11 +179,7 @@ void TmainForm::Button8Click() {
     }
     askedDelete = true;
     lastDeleteFailed = false;
-    // The folders of the run that wrote the copy, not the edits' texts of now.
-    const QListWidgetItem* line = resList->item(selected);
-    const std::string entry = Bytes(line, kEntryRole);
-    const std::string copy = platform::JoinPath(Bytes(line, kOutputFolderRole), entry);
-    const std::string original = platform::JoinPath(Bytes(line, kSiteRootRole), entry);
+    const auto [copy, original] = FilesOf(resList->item(selected));
     const auto notDeleted = [this] {
         Boxes().ShowMessage(LocalizedText("msg", "prnodel", "Protected file was not deleted."));
         lastDeleteFailed = true;

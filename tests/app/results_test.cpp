@@ -2,8 +2,10 @@
 // buttons' states.
 
 #include <filesystem>
+#include <functional>
 
 #include <QDialog>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 
@@ -147,21 +149,78 @@ TEST_F(ResultsTest, ClearListAnsweredNoKeepsEveryEntry) {
     EXPECT_TRUE(Exists(Out() + "/a.htm"));
 }
 
-TEST_F(ResultsTest, DeleteRemovesOnlyWhatTheRunWroteAfterTheFolderWasRetyped) {
-    Page("a.htm");
-    List({"a.htm"});
-    Encrypt();
-    ASSERT_TRUE(Exists(Out() + "/a.htm"));
-    // Another folder with a file of the same name, which no run wrote.
-    const std::string other = Folder() + "other";
-    fs::create_directories(other);
-    WriteFile(other + "/a.htm", "mine");
-    SetOutput(other);
-    Form().SelectResult(0);
-    boxes_.QueueAnswer(platform::mrYes);
-    Click("Button8");
-    EXPECT_FALSE(Exists(Out() + "/a.htm"));
-    EXPECT_EQ(ReadFile(other + "/a.htm"), "mine");
+// After a run the folder edits may show other folders, retyped or from an opened project, which
+// hold files of the same names. Every command still acts on what the run read and wrote.
+TEST_F(ResultsTest, EveryCommandUsesTheFoldersOfTheRunThatWroteTheCopy) {
+    const std::string otherSite = Folder() + "otherSite";
+    const std::string otherOut = Folder() + "otherOut";
+    struct Case {
+        const char* name;
+        std::function<void()> moveFolders;
+    };
+    const Case cases[] = {
+        {"folders retyped",
+         [&] {
+             SetSiteRoot(otherSite);
+             SetOutput(otherOut);
+         }},
+        {"project opened",
+         [&] {
+             const std::string project = Folder() + "other.qvmp";
+             WriteFile(project, "[Common]\r\nver=1\r\nSiteRoot=" + otherSite + "\r\nFolderToSave=" +
+                                    otherOut + "\r\n[Files]\r\nCount=1\r\n0=docs/a b.htm\r\n");
+             // The unsaved project is left without saving.
+             boxes_.QueueAnswer(platform::mrNo);
+             dialogs_.QueueFile(project);
+             Trigger("Openfileslist1");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string entry = "docs/a b.htm";
+        Page(entry);
+        List({entry});
+        SetSiteRoot(Site());
+        SetOutput(Out());
+        Encrypt();
+        ASSERT_TRUE(Exists(Out() + "/" + entry));
+        for (const std::string& folder : {otherSite, otherOut}) {
+            fs::create_directories(folder + "/docs");
+            WriteFile(folder + "/" + entry, "mine");
+        }
+        c.moveFolders();
+        ASSERT_EQ(Form().edit_SiteRoot->text().toStdString(), otherSite);
+        ASSERT_EQ(Form().edit_FolderToSave->text().toStdString(), otherOut);
+        TakeShown();
+        ASSERT_EQ(Results(), Strings{entry});
+        Form().SelectResult(0);
+        const std::size_t before = starter_.Starts().size();
+        Click("Button7");
+        Click("Button9");
+        Click("Button10");
+        ASSERT_EQ(starter_.Starts().size(), before + 3);
+        EXPECT_EQ(starter_.Starts()[before].args, Strings{Out() + "/" + entry});
+        EXPECT_EQ(starter_.Starts()[before + 1].args, Strings{Site() + "/" + entry});
+        EXPECT_EQ(starter_.Starts()[before + 2].args, Strings{Out() + "/" + entry});
+        // The source is gone from the run's site root: View old version says so, although the
+        // site root shown now holds a file of that name.
+        fs::remove(Site() + "/" + entry);
+        Click("Button9");
+        EXPECT_EQ(TakeShown(), Strings{"Original file was not found."});
+        EXPECT_EQ(starter_.Starts().size(), before + 3);
+        // The question of Delete comes once in the program's life.
+        const bool asks = !Form().AskedDelete();
+        if (asks) {
+            boxes_.QueueAnswer(platform::mrYes);
+        }
+        Click("Button8");
+        EXPECT_EQ(TakeShown(), asks ? Strings{kAskDelete} : Strings{});
+        EXPECT_FALSE(Exists(Out() + "/" + entry));
+        EXPECT_EQ(Results(), Strings{});
+        for (const std::string& folder : {otherSite, otherOut}) {
+            EXPECT_EQ(ReadFile(folder + "/" + entry), "mine");
+        }
+    }
 }
 
 TEST_F(ResultsTest, DeleteRefusesACopyThatIsTheOriginal) {
@@ -185,7 +244,7 @@ TEST_F(ResultsTest, DeleteRefusesACopyThatIsTheOriginal) {
     EXPECT_EQ(TakeShown().size(), 2u);
 }
 
-TEST_F(ResultsTest, ViewAndEditOpenThePathsOfTheFoldersShownNow) {
+TEST_F(ResultsTest, ViewAndEditOpenTheCopyAndItsSource) {
     Result("docs/a b.htm", true);
     // Nothing selected: nothing happens.
     Form().Button7Click();
