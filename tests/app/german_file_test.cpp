@@ -16,9 +16,11 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -161,6 +163,14 @@ struct Shown {
     std::string text;
 };
 
+// What one Alt key can reach at one time: the visible controls of a window (for the main window
+// with one page shown: its tabs, the menu bar, the page's controls and the buttons below), or the
+// items of one menu.
+struct KeyGroup {
+    std::string where;
+    std::vector<Shown> items;  // only those whose text marks an access key
+};
+
 class GermanFile : public FrameTest {
   protected:
     void SetUp() override {
@@ -184,8 +194,10 @@ class GermanFile : public FrameTest {
     using Asked = std::map<Key, std::set<std::string>>;  // each key with the defaults given
 
     // Starts the program in the language and opens every window that takes one, as a user
-    // would. Returns each window's texts; asked receives every key looked up on the way.
-    std::vector<Shown> OpenEveryWindow(const std::string& language, Asked& asked) {
+    // would. Returns each window's texts; asked receives every key looked up on the way, groups
+    // the access keys that can be pressed at one time.
+    std::vector<Shown> OpenEveryWindow(const std::string& language, Asked& asked,
+                                       std::vector<KeyGroup>& groups) {
         recording_ = &asked;
         std::vector<Shown> shown;
         ChooseLanguage(language);
@@ -193,6 +205,19 @@ class GermanFile : public FrameTest {
         FireStartupTimer();
         TmainForm& f = Form();
         Collect(f, shown);
+        for (int i = 0; i < f.PageControl1->count(); ++i) {
+            f.PageControl1->setCurrentIndex(i);
+            CollectKeys(f, "page " + f.PageControl1->widget(i)->objectName().toStdString(), groups);
+        }
+        f.PageControl1->setCurrentIndex(0);
+        for (QMenu* menu : f.findChildren<QMenu*>()) {
+            emit menu->aboutToShow();  // a submenu gives its items their keys as it opens
+            KeyGroup group{"mainForm menu " + menu->objectName().toStdString(), {}};
+            for (QAction* item : menu->actions()) {
+                AddKey(group, f, item->objectName().toStdString(), item->text());
+            }
+            groups.push_back(group);
+        }
         // The main window's own texts beyond its controls.
         for (int i = 0; i < f.PageControl1->count(); ++i) {
             Add(shown, f, "tab " + f.PageControl1->widget(i)->objectName().toStdString(),
@@ -212,14 +237,19 @@ class GermanFile : public FrameTest {
             Add(shown, f, memo->objectName().toStdString(), memo->toPlainText());
         }
 
+        // Each dialog's texts, and its access keys as it is shown.
+        auto collect = [&](QWidget& d) {
+            Collect(d, shown);
+            CollectKeys(d, "", groups);
+        };
         // Localised when created: shown as they are.
-        ExecModal(*App().addFolder(), [&](QDialog& d) { Collect(d, shown); });
-        ExecModal(*App().reprForm(), [&](QDialog& d) { Collect(d, shown); });
+        ExecModal(*App().addFolder(), collect);
+        ExecModal(*App().reprForm(), collect);
         // The folder browser under the purpose line of the output folder.
         RunModal([&] { f.SpeedButton2Click(); },
                  [&](QWidget& d) {
                      EXPECT_EQ(&d, App().folderBrowser());
-                     Collect(d, shown);
+                     collect(d);
                  });
         // The wizard, page by page, for the caption of its last page's button.
         RunModal([&] { Trigger("Newproject1"); },
@@ -228,19 +258,50 @@ class GermanFile : public FrameTest {
                      ASSERT_EQ(&d, &wizard);
                      wizard.Edit2->setText(QString::fromStdString(Folder()));
                      for (int page = 1; page < 4; ++page) {
-                         Collect(wizard, shown);
+                         collect(wizard);
                          wizard.Button2->click();
                      }
-                     Collect(wizard, shown);
+                     collect(wizard);
                  });
         // Localised at every show.
-        RunModal([&] { Trigger("Expressprotect1"); }, [&](QWidget& d) { Collect(d, shown); });
-        RunModal([&] { Trigger("Clipboardprotect1"); }, [&](QWidget& d) { Collect(d, shown); });
-        RunModal([&] { Trigger("PasswordprotectHTMLfile1"); },
-                 [&](QWidget& d) { Collect(d, shown); });
-        ExecModal(*App().ppForm(), [&](QDialog& d) { Collect(d, shown); });
+        RunModal([&] { Trigger("Expressprotect1"); }, collect);
+        RunModal([&] { Trigger("Clipboardprotect1"); }, collect);
+        RunModal([&] { Trigger("PasswordprotectHTMLfile1"); }, collect);
+        ExecModal(*App().ppForm(), collect);
         recording_ = nullptr;
         return shown;
+    }
+
+    // The access keys of the window's visible controls (and, for the main window, of its tabs and
+    // its menu bar), which one Alt key reaches at the same time.
+    static void CollectKeys(QWidget& window, const std::string& state,
+                            std::vector<KeyGroup>& groups) {
+        KeyGroup group{window.objectName().toStdString() + (state.empty() ? "" : " " + state), {}};
+        for (QWidget* control : window.findChildren<QWidget*>()) {
+            if (control->isVisibleTo(&window)) {
+                AddKey(group, window, control->objectName().toStdString(),
+                       localisation::ControlText(control));
+            }
+        }
+        for (QTabWidget* pages : window.findChildren<QTabWidget*>()) {
+            for (int i = 0; i < pages->count(); ++i) {
+                AddKey(group, window, "tab " + pages->widget(i)->objectName().toStdString(),
+                       pages->tabText(i));
+            }
+        }
+        for (QMenuBar* bar : window.findChildren<QMenuBar*>()) {
+            for (QAction* menu : bar->actions()) {
+                AddKey(group, window, "menu " + menu->objectName().toStdString(), menu->text());
+            }
+        }
+        groups.push_back(group);
+    }
+    static void AddKey(KeyGroup& group, const QWidget& window, const std::string& control,
+                       const QString& text) {
+        if (!QKeySequence::mnemonic(text).isEmpty()) {
+            group.items.push_back(
+                {window.objectName().toStdString(), control, platform::FromScreen(text)});
+        }
     }
 
     // Each text of the window's controls that the user sees: captions, hints and list items.
@@ -277,15 +338,7 @@ const std::map<std::string, std::string> kSectionOfWindow = {
 };
 const std::set<std::string> kNeverLocalised = {"Form2", "qintroForm", "firstForm"};
 
-// Controls that keep their English text by design although the file translates the same words
-// elsewhere.
-const std::set<std::pair<std::string, std::string>> kKeptInEnglish = {
-    // The run panel's Terminate button is never localised; the File menu's item of that name is,
-    // and the run panel's label names the button in its English words.
-    {"mainForm", "Button14"},
-};
-
-TEST_F(GermanFile, EveryWindowInGermanWithEveryKeyReadAndNoTextLeftInEnglish) {
+TEST_F(GermanFile, EveryWindowInGermanWithEveryKeyReadNoTextLeftInEnglishAndNoAccessKeyShared) {
     const platform::IniSnapshot german(kGermanFile);
     ASSERT_FALSE(german.ReadSections().empty()) << kGermanFile;
 
@@ -299,9 +352,11 @@ TEST_F(GermanFile, EveryWindowInGermanWithEveryKeyReadAndNoTextLeftInEnglish) {
     }
 
     Asked english;
-    OpenEveryWindow("Leer", english);
+    std::vector<KeyGroup> englishKeys;
+    OpenEveryWindow("Leer", english, englishKeys);
     Asked inGerman;
-    const std::vector<Shown> shown = OpenEveryWindow("Deutsch", inGerman);
+    std::vector<KeyGroup> keys;
+    const std::vector<Shown> shown = OpenEveryWindow("Deutsch", inGerman, keys);
 
     // Every window of the program is one of those walked or one that is never localised.
     for (QWidget* window : QApplication::topLevelWidgets()) {
@@ -383,7 +438,6 @@ TEST_F(GermanFile, EveryWindowInGermanWithEveryKeyReadAndNoTextLeftInEnglish) {
         const std::string words = Plain(text.text);
         const auto it = translated.find(words);
         if (section == kSectionOfWindow.end() || it == translated.end() ||
-            kKeptInEnglish.count({text.window, text.control}) != 0 ||
             germanWords[Lower(section->second)].count(words) != 0 ||
             germanWords["msg"].count(words) != 0) {
             continue;
@@ -392,6 +446,27 @@ TEST_F(GermanFile, EveryWindowInGermanWithEveryKeyReadAndNoTextLeftInEnglish) {
                                 "\" (translated as " + Name(it->second) + ")");
     }
     EXPECT_TRUE(leftInEnglish.empty()) << "texts still in English:\n" << Lines(leftInEnglish);
+
+    // (d) No two items that one Alt key reaches at the same time share their access key: the key
+    // would only move the focus between them. Letters match without regard to case.
+    std::vector<std::string> clashes;
+    for (const KeyGroup& group : keys) {
+        std::map<QKeySequence, std::vector<const Shown*>> byKey;
+        for (const Shown& item : group.items) {
+            byKey[QKeySequence::mnemonic(platform::ToScreen(item.text))].push_back(&item);
+        }
+        for (const auto& [key, items] : byKey) {
+            if (items.size() < 2) {
+                continue;
+            }
+            std::string line = group.where + ", " + key.toString().toStdString() + ":";
+            for (const Shown* item : items) {
+                line += " " + item->control + " \"" + item->text + "\"";
+            }
+            clashes.push_back(line);
+        }
+    }
+    EXPECT_TRUE(clashes.empty()) << "access keys that two items share:\n" << Lines(clashes);
 
     // The hint memos take their German texts whole.
     TmainForm& f = Form();
@@ -407,6 +482,12 @@ TEST_F(GermanFile, EveryWindowInGermanWithEveryKeyReadAndNoTextLeftInEnglish) {
     // The count under the file list speaks German from the start, before any file is added.
     EXPECT_EQ(f.Label29->text().toStdString(),
               "0 " + german.ReadString("mainWindow", "lb_file_s", ""));
+    // The run panel's Terminate button is never localised: the panel's label that tells the user
+    // to click it and the menu item that does the same call it by its own word.
+    const std::string terminate = platform::FromScreen(f.Button14->text());
+    EXPECT_NE(platform::FromScreen(f.lb_clickToTerm->text()).find("'" + terminate + "'"),
+              std::string::npos);
+    EXPECT_EQ(Plain(platform::FromScreen(f.Terminate1->text())), terminate);
 }
 
 }  // namespace
