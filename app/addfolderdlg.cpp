@@ -36,8 +36,6 @@ TaddFolder::TaddFolder() : QDialog(nullptr) {
     Button1->setDefault(true);
     Button2 = form::Button(this, "Button2", "&Cancel");
     Button3 = form::Button(this, "Button3", "&Help...");
-    for (QPushButton* button : {Button2, Button3})
-        button->setAutoDefault(false);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(Label2);

@@ -79,9 +79,6 @@ void TexpressForm::BuildForm() {
     Button2 = form::Button(this, "Button2", "&Close");
     Button3 = form::Button(this, "Button3", "&Undo");
     Button3->setEnabled(false);
-    for (QPushButton* button : {bt_F1, Button2, Button3}) {
-        button->setAutoDefault(false);
-    }
     cb_clap = form::Named(
         new QCheckBox(
             ToScreen("Close the program after encryption  (don't check to correct the settings)"),

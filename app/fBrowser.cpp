@@ -31,7 +31,6 @@ TfolderBrowser::TfolderBrowser() : QDialog(nullptr) {
     Button1 = form::Button(this, "Button1", "Ok");
     Button1->setDefault(true);
     Button2 = form::Button(this, "Button2", "Cancel");
-    Button2->setAutoDefault(false);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(Label1);

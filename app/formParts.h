@@ -64,7 +64,8 @@ inline void FitTextInBox(QLabel* label, QSize box) {
     label->setFont(font);
 }
 
-// A button at x, y of the given size; marked localisable.
+// A button at x, y of the given size; marked localisable. In a dialog Enter presses it while it
+// has the focus (its autoDefault stays on).
 inline QPushButton* PlaceButton(QWidget* parent, const char* name, const char* text, int x, int y,
                                 int width, int height) {
     auto* button = Named(new QPushButton(platform::ToScreen(text), parent), name);

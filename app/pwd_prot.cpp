@@ -68,10 +68,6 @@ void TPwdProtForm::BuildForm() {
     b3 = form::Button(this, "b3", "&Undo");
     b3->setEnabled(false);
     bt_F1 = form::Button(this, "bt_F1", "&Help");
-    b1->setAutoDefault(false);
-    for (QPushButton* button : {b2, b3, bt_F1}) {
-        button->setAutoDefault(false);
-    }
 
     auto* layout = new QVBoxLayout(this);
     auto* heading = new QHBoxLayout();

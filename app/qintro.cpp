@@ -42,13 +42,11 @@ TqintroForm::TqintroForm() : QDialog(nullptr) {
     Button1 = new QPushButton(platform::ToScreen("<< &Back"), this);
     Button1->setObjectName(QStringLiteral("Button1"));
     Button1->setEnabled(false);
-    Button1->setAutoDefault(false);
     Button2 = new QPushButton(platform::ToScreen("&Next >>"), this);
     Button2->setObjectName(QStringLiteral("Button2"));
     Button2->setDefault(true);
     Button3 = new QPushButton(platform::ToScreen("&Close"), this);
     Button3->setObjectName(QStringLiteral("Button3"));
-    Button3->setAutoDefault(false);
 
     auto* layout = new QVBoxLayout(this);
     layout->setSizeConstraint(QLayout::SetFixedSize);

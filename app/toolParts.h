@@ -30,6 +30,8 @@ inline QLabel* BoldLabel(QWidget* parent, const char* name, const char* text) {
     return label;
 }
 
+// Its autoDefault stays on: Enter presses the button that has the focus, and the dialog's default
+// button only while the focus is on a control that is not a button.
 inline QPushButton* Button(QWidget* parent, const char* name, const char* text) {
     return Named(new QPushButton(platform::ToScreen(text), parent), name);
 }

@@ -59,10 +59,8 @@ TfirstForm::TfirstForm(std::function<void()> relocalize, std::function<void()> o
     Button1 = new QPushButton(QStringLiteral("&Continue..."), this);
     Button1->setObjectName(QStringLiteral("Button1"));
     Button1->setDefault(true);
-    Button1->setAutoDefault(true);
     Button2 = new QPushButton(QStringLiteral("Go to &Help..."), this);
     Button2->setObjectName(QStringLiteral("Button2"));
-    Button2->setAutoDefault(false);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(Label3);

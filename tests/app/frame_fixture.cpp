@@ -227,6 +227,44 @@ void FrameTest::RunModal(const std::function<void()>& open,
     EXPECT_TRUE(acted) << "the dialog was not shown";
 }
 
+void FrameTest::WaitForFocus(QWidget& window) {
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&window] {
+            return window.isActiveWindow() && QApplication::focusWidget() != nullptr &&
+                   window.isAncestorOf(QApplication::focusWidget());
+        },
+        10000))
+        << window.objectName().toStdString() << " never had the focus";
+}
+
+void FrameTest::TabTo(QWidget* target, bool back) {
+    for (int i = 0; i < 40 && QApplication::focusWidget() != target; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab,
+                        back ? Qt::ShiftModifier : Qt::NoModifier);
+    }
+    ASSERT_EQ(QApplication::focusWidget(), target) << target->objectName().toStdString();
+}
+
+void FrameTest::PressEnter() {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+}
+
+std::string FrameTest::FocusName() {
+    QWidget* focus = QApplication::focusWidget();
+    return focus != nullptr ? focus->objectName().toStdString() : "(none)";
+}
+
+void FrameTest::CopySlides() const {
+    const std::string shipped = std::string(QT_TESTCASE_SOURCEDIR) + "/../../data/q_intro/";
+    QDir().mkpath(QString::fromStdString(Folder() + "q_intro"));
+    for (int n = 1; n <= 6; ++n) {
+        const std::string name = std::to_string(n) + ".gif";
+        ASSERT_TRUE(QFile::copy(QString::fromStdString(shipped + name),
+                                QString::fromStdString(Folder() + "q_intro/" + name)))
+            << name;
+    }
+}
+
 int FrameTest::ExecModal(QDialog& dialog, const std::function<void(QDialog&)>& act) {
     int result = -1;
     RunModal([&] { result = dialog.exec(); },

@@ -82,6 +82,18 @@ class FrameTest : public ::testing::Test {
     // returns its modal result.
     int ExecModal(QDialog& dialog, const std::function<void(QDialog&)>& act);
 
+    // Keys as a user presses them, on the focused widget. They reach it once the window is the
+    // active one with the focus in it: WaitForFocus waits for that (a loaded machine may show a
+    // dialog some event turns before it activates).
+    static void WaitForFocus(QWidget& window);
+    // Presses Tab (Shift+Tab with back) until target has the focus, as a user reaches it.
+    static void TabTo(QWidget* target, bool back = false);
+    static void PressEnter();
+    // The object name of the focused widget, "(none)" without one.
+    static std::string FocusName();
+    // The shipped quick-intro slides into the program folder's "q_intro".
+    void CopySlides() const;
+
     // How often the wizard came up outside RunModal and was cancelled.
     int WizardsDismissed() const { return wizardsDismissed_; }
 

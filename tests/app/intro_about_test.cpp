@@ -1,9 +1,7 @@
 // The quick intro with its slides, the about box and the link label.
 
 #include <QApplication>
-#include <QDir>
 #include <QEnterEvent>
-#include <QFile>
 #include <QImage>
 #include <QImageReader>
 #include <QLabel>
@@ -26,13 +24,7 @@ class IntroTest : public FrameTest {
   protected:
     void SetUp() override {
         FrameTest::SetUp();
-        QDir().mkpath(QString::fromStdString(Folder() + "q_intro"));
-        for (int n = 1; n <= 6; ++n) {
-            const std::string name = std::to_string(n) + ".gif";
-            ASSERT_TRUE(QFile::copy(QString::fromStdString(kShippedSlides + name),
-                                    QString::fromStdString(Folder() + "q_intro/" + name)))
-                << name;
-        }
+        CopySlides();
         Start();
         // The start-up timer would open the new-project wizard over a dialog a test shows.
         FireStartupTimer();
@@ -152,6 +144,24 @@ TEST_F(IntroTest, EnterIsNextAndEscCloses) {
     QTest::keyClick(&Intro(), Qt::Key_Escape);
     EXPECT_FALSE(Intro().isVisible());
     EXPECT_EQ(Intro().result(), 1);
+}
+
+TEST_F(IntroTest, EnterAloneWalksToTheLastSlideAndThenCloses) {
+    EXPECT_EQ(ExecModal(Intro(),
+                        [this](QDialog& d) {
+                            WaitForFocus(d);
+                            ASSERT_EQ(FocusName(), "Button2");
+                            for (int slide = 2; slide <= TqintroForm::kSlides; ++slide) {
+                                PressEnter();
+                                EXPECT_EQ(Intro().SlideNo(), slide);
+                            }
+                            // Next is disabled on the last slide, and the focus moves on to Close.
+                            ExpectButtons(true, false);
+                            EXPECT_EQ(FocusName(), "Button3");
+                            PressEnter();
+                            EXPECT_FALSE(d.isVisible());
+                        }),
+              1);
 }
 
 // ---------------------------------------------------------------------------------------------
