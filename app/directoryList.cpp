@@ -1,6 +1,7 @@
 #include "app/directoryList.h"
 
 #include <QByteArray>
+#include <QKeyEvent>
 #include <QStyle>
 
 #include "platform/file_dialogs.h"
@@ -32,10 +33,22 @@ std::string Tidy(const std::string& folder) {
 
 TDirectoryListBox::TDirectoryListBox(QWidget* parent) : QListWidget(parent) {
     setSelectionMode(QAbstractItemView::SingleSelection);
-    // Only a double click opens a line; Enter is the dialog's default button.
     connect(this, &QListWidget::itemDoubleClicked, this,
             [this](QListWidgetItem* item) { OpenLine(row(item)); });
     Fill();
+}
+
+void TDirectoryListBox::keyPressEvent(QKeyEvent* event) {
+    // Enter opens the highlighted line as a double click does, and the list keeps the key: passed
+    // on, it would press the dialog's default button with the folder opened before.
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        modifiers == Qt::NoModifier) {
+        event->accept();
+        OpenLine(currentRow());
+        return;
+    }
+    QListWidget::keyPressEvent(event);
 }
 
 void TDirectoryListBox::SetDirectory(const std::string& folder) {

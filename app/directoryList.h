@@ -5,12 +5,14 @@
 #include <QComboBox>
 #include <QListWidget>
 
+class QKeyEvent;
+
 namespace veil::app {
 
 // A folder list of one drive: the chain of folders from the root down to the open folder, the open
 // one marked with an opened folder, and the open folder's subfolders below it. The chosen folder
-// is the open one: a line is opened by a double click (or from code); a line that is only
-// highlighted is not chosen.
+// is the open one: a line is opened by a double click, by Enter on the highlighted line (or from
+// code); a line that is only highlighted is not chosen. The arrow keys move the highlight.
 //
 // Folders are 8-bit paths used byte for byte and never resolved: a folder reached through a link
 // keeps the path through the link, as the user typed or opened it.
@@ -34,6 +36,9 @@ class TDirectoryListBox : public QListWidget {
   signals:
     // The open folder changed.
     void Change();
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override;
 
   private:
     void Fill();

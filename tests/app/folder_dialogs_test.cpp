@@ -1,8 +1,10 @@
-// The add-folder dialog and the folder browser: the chosen folder is the one opened, the modal
-// results, what stays between showings, and their texts from the language file.
+// The add-folder dialog and the folder browser: the chosen folder is the one opened, by a double
+// click or by Enter, the modal results, what stays between showings, and their texts from the
+// language file.
 
 #include <filesystem>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -132,19 +134,40 @@ TEST_F(FolderDialogsTest, CancelEscAndTheCloseBoxAnswerTwoAddOkAndEnterOne) {
     }
 }
 
-TEST_F(FolderDialogsTest, EnterInTheFolderListChoosesTheOpenFolderNotTheHighlightedLine) {
+TEST_F(FolderDialogsTest, EnterOpensTheHighlightedFolderAndTheArrowKeysMoveTheHighlight) {
     Start();
+    TaddFolder& add = *App().addFolder();
     TfolderBrowser& browser = *App().folderBrowser();
-    TDirectoryListBox& list = *browser.DirectoryListBox1;
-    list.SetDirectory(Site());
-    EXPECT_EQ(ExecModal(browser,
-                        [&](QDialog&) {
-                            list.setFocus();
-                            list.setCurrentRow(Row(list, Site() + "/b"));
-                            QTest::keyClick(&list, Qt::Key_Return);
-                        }),
-              1);
-    EXPECT_EQ(list.Directory(), Site());
+    const std::pair<QDialog*, TDirectoryListBox*> dialogs[] = {
+        {&add, add.DirectoryListBox1}, {&browser, browser.DirectoryListBox1}};
+    for (const auto& [dialog, list] : dialogs) {
+        SCOPED_TRACE(dialog->objectName().toStdString());
+        list->SetDirectory(Site());
+        const int result = ExecModal(*dialog, [&](QDialog& d) {
+            WaitForFocus(d);
+            TabTo(list);
+            // Below the open folder: its subfolders a and b.
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+            EXPECT_EQ(list->LineFolder(list->currentRow()), Site() + "/b");
+            EXPECT_EQ(list->Directory(), Site());  // highlighted only
+            PressEnter();
+            EXPECT_EQ(list->Directory(), Site() + "/b");
+            EXPECT_TRUE(d.isVisible());  // the list took the key, not the default button
+            // Up to the parent, with the keypad's Enter.
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Enter, Qt::KeypadModifier);
+            EXPECT_EQ(list->Directory(), Site());
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+            PressEnter();
+            EXPECT_EQ(list->Directory(), Site() + "/a");
+            EXPECT_TRUE(d.isVisible());
+            TabTo(d.findChild<QPushButton*>(QStringLiteral("Button1")));
+            PressEnter();
+        });
+        EXPECT_EQ(result, 1);
+        EXPECT_EQ(list->Directory(), Site() + "/a");
+    }
 }
 
 TEST_F(FolderDialogsTest, TheDriveBoxHoldsTheRootAlone) {
