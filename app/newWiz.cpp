@@ -78,6 +78,25 @@ void Place(QWidget* panel, QWidget* control) {
     static_cast<QVBoxLayout*>(panel->layout())->addWidget(control);
 }
 
+// Where the focus starts on a page: its first control that Tab reaches, and of a group of radio
+// buttons the checked one, as Tab enters a group. None on a page without controls.
+QWidget* FirstControl(QWidget* page) {
+    for (QWidget* w = page->nextInFocusChain(); w != page; w = w->nextInFocusChain()) {
+        if (!page->isAncestorOf(w) || !w->isVisibleTo(page) || !w->isEnabled()) {
+            continue;
+        }
+        // Qt keeps the Tab stop of a group on the radio that last had the focus, which need not
+        // be the checked one (a radio checked from code).
+        const auto* radio = qobject_cast<QRadioButton*>(w);
+        const bool grouped = radio != nullptr && radio->autoExclusive();
+        if (grouped ? radio->isChecked() && w->focusPolicy() != Qt::NoFocus
+                    : (w->focusPolicy() & Qt::TabFocus) != 0) {
+            return w;
+        }
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 // The main window is the wizard's parent, so that it takes the focus back when the wizard closes.
@@ -216,6 +235,21 @@ void TnewForm::WireEvents() {
     OnClick(bt_Esc, this, &TnewForm::bt_EscClick);
     OnClick(bt_hlp, this, &TnewForm::bt_hlpClick);
     connect(SpeedButton1, &QToolButton::clicked, this, handler(&TnewForm::SpeedButton1Click));
+    // Browse is reached by Tab, so Enter presses it there as on any focused button; a flat
+    // button would hand the key on to Next.
+    SpeedButton1->installEventFilter(this);
+}
+
+bool TnewForm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == SpeedButton1 && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+            (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            SpeedButton1->click();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void TnewForm::keyPressEvent(QKeyEvent* event) {
@@ -276,14 +310,11 @@ void TnewForm::Button2Click() {
             platform::Boxes().ShowMessage(ProjectNameSlashText(FromScreen(Edit1->text())));
             return;
         }
-        Panel1->hide();
-        Panel2->show();
+        TurnPage(Panel1, Panel2);
     } else if (Panel2->isVisible()) {
-        Panel2->hide();
-        Panel3->show();
+        TurnPage(Panel2, Panel3);
     } else if (Panel3->isVisible()) {
-        Panel3->hide();
-        Panel4->show();
+        TurnPage(Panel3, Panel4);
         LookUpNextCaption("bt_fin");
     } else if (Panel4->isVisible()) {
         done(platform::mrOk);
@@ -292,16 +323,26 @@ void TnewForm::Button2Click() {
 
 void TnewForm::Button1Click() {
     if (Panel4->isVisible()) {
-        Panel4->hide();
-        Panel3->show();
+        TurnPage(Panel4, Panel3);
         LookUpNextCaption("Button2");
     } else if (Panel3->isVisible()) {
-        Panel3->hide();
-        Panel2->show();
+        TurnPage(Panel3, Panel2);
     } else if (Panel2->isVisible()) {
-        Panel2->hide();
-        Panel1->show();
+        TurnPage(Panel2, Panel1);
     }
+}
+
+void TnewForm::TurnPage(QFrame* from, QFrame* to) {
+    // A page hidden with the focus in it would hand the focus on along the chain to "< Back",
+    // where Enter means Back. The page shown takes it instead (Next on the page without controls),
+    // so Enter stays Next up to Finish; a focused button keeps the focus.
+    const bool focusOnPage = from->isAncestorOf(focusWidget());
+    to->show();
+    if (focusOnPage) {
+        QWidget* first = FirstControl(to);
+        (first != nullptr ? first : Button2)->setFocus(Qt::TabFocusReason);
+    }
+    from->hide();
 }
 
 void TnewForm::SpeedButton1Click() {

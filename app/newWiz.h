@@ -92,10 +92,13 @@ class TnewForm : public QDialog {
   protected:
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void BuildForm();
     void WireEvents();
+    // Shows the page to and hides the page from; the focus follows when it was on from.
+    void TurnPage(QFrame* from, QFrame* to);
     // Button2's caption looked up under key, the current caption as the default.
     void LookUpNextCaption(const char* key);
 

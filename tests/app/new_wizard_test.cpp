@@ -1,6 +1,6 @@
 // The new-project wizard: its page flow and the Next caption with and without a language file,
-// Cancel and the answers kept between showings, Help and F1, and "Use New Project Wizard on
-// start" between the settings file, the start-up timer and the wizard.
+// Enter alone up to Finish, Cancel and the answers kept between showings, Help and F1, and "Use
+// New Project Wizard on start" between the settings file, the start-up timer and the wizard.
 
 #include <QApplication>
 #include <QCheckBox>
@@ -11,8 +11,11 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
+#include "app/directoryList.h"
+#include "app/fBrowser.h"
 #include "app/newWiz.h"
 #include "frame_fixture.h"
 #include "platform/ini_file.h"
@@ -97,7 +100,7 @@ TEST_F(WizardTest, PagesWithoutALanguageFileKeepNextOnTheLastPage) {
         EXPECT_EQ(boxes_.Shown(),
                   std::vector<std::string>{"Please select the folder with Web site content"});
 
-        w.Edit2->setText(QStringLiteral(" "));  // blanks pass; the folder is not looked at
+        w.Edit2->setText(QStringLiteral(" "));     // blanks pass; the folder is not looked at
         QTest::keyClick(w.Edit2, Qt::Key_Return);  // Enter is Next
         EXPECT_EQ(Page(w), 2);
         w.Button1->click();
@@ -231,6 +234,86 @@ TEST_F(WizardTest, HelpAndF1OpenTheNewProjectPage) {
         EXPECT_EQ(start.program, BrowserPath());
         EXPECT_EQ(start.args, std::vector<std::string>{Folder() + "help/new_pr.htm"});
     }
+}
+
+TEST_F(WizardTest, EnterAloneReachesFinishAndNeverLandsOnBack) {
+    Start();
+    FireStartupTimer();
+    const int result = Show([this](TnewForm& w) {
+        WaitForFocus(w);
+        ASSERT_EQ(FocusName(), "Edit1");
+        // No site root yet: the message, and page 1 with the focus where it was.
+        PressEnter();
+        EXPECT_EQ(boxes_.Shown(),
+                  std::vector<std::string>{"Please select the folder with Web site content"});
+        EXPECT_EQ(Page(w), 1);
+        EXPECT_EQ(FocusName(), "Edit1");
+        TabTo(w.Edit2);
+        QTest::keyClicks(w.Edit2, QStringLiteral("/site"));
+        // Each page takes the focus from the one before, never "< Back": the checked radio of
+        // pages 2 and 3, Next itself on the page without controls.
+        const std::pair<int, const char*> steps[] = {
+            {2, "rb_nospam"}, {3, "rb_now"}, {4, "Button2"}};
+        for (const auto& [page, focused] : steps) {
+            PressEnter();
+            EXPECT_EQ(Page(w), page);
+            EXPECT_EQ(FocusName(), focused) << "page " << page;
+        }
+        PressEnter();  // Finish
+        EXPECT_FALSE(w.isVisible());
+    });
+    EXPECT_EQ(result, 1);
+
+    // Other radios checked from code: the page's focus goes to them, as Tab into the group does.
+    Wizard().rb_whole->setChecked(true);
+    Wizard().rb_later->setChecked(true);
+    EXPECT_EQ(Show([](TnewForm& w) {
+                  WaitForFocus(w);
+                  PressEnter();
+                  EXPECT_EQ(FocusName(), "rb_whole");
+                  PressEnter();
+                  EXPECT_EQ(FocusName(), "rb_later");
+                  // Back with the focus on the page takes the focus back with it.
+                  w.Button1->click();
+                  EXPECT_EQ(FocusName(), "rb_whole");
+                  for (int i = 0; i < 3; ++i) {
+                      PressEnter();
+                  }
+                  EXPECT_FALSE(w.isVisible());
+              }),
+              1);
+    EXPECT_EQ(Wizard().Answers().protectionType, engine::CryptType::ctWholePage);
+    EXPECT_FALSE(Wizard().Answers().addFilesNow);
+}
+
+TEST_F(WizardTest, EnterOnBrowseOpensTheFolderBrowser) {
+    QDir().mkpath(QString::fromStdString(Folder() + "site"));
+    Start();
+    FireStartupTimer();
+    TfolderBrowser& browser = *App().folderBrowser();
+    EXPECT_EQ(Show([&](TnewForm& w) {
+                  WaitForFocus(w);
+                  TabTo(w.SpeedButton1);
+                  bool browsed = false;
+                  QTimer answer;
+                  answer.setInterval(10);
+                  QObject::connect(&answer, &QTimer::timeout, [&] {
+                      if (QApplication::activeModalWidget() == &browser) {
+                          answer.stop();
+                          browsed = true;
+                          browser.DirectoryListBox1->SetDirectory(Folder() + "site");
+                          browser.Button1->click();
+                      }
+                  });
+                  answer.start();
+                  PressEnter();
+                  answer.stop();
+                  EXPECT_TRUE(browsed);
+                  EXPECT_EQ(Page(w), 1);
+                  EXPECT_EQ(w.Edit2->text().toStdString(), Folder() + "site");
+                  w.bt_Esc->click();
+              }),
+              2);
 }
 
 // ---------------------------------------------------------------------------------------------
