@@ -4,6 +4,7 @@
 #include <climits>
 #include <filesystem>
 #include <optional>
+#include <system_error>
 #include <unordered_map>
 
 #include <QByteArray>
@@ -239,28 +240,42 @@ Document Parse(const std::string& bytes) {
 
 enum class Found { file, nothing, unreadable };
 
+// The error number for something other than a regular file in a file's place.
+int NotARegularFile(mode_t mode) {
+    return S_ISDIR(mode) ? EISDIR : EINVAL;
+}
+
 // The whole file. It is opened without blocking, so that a FIFO or a device in the file's place
-// never holds the program up, and only a regular file is read.
-Found ReadAll(const std::string& path, std::string& out) {
+// never holds the program up, and only a regular file is read. *err tells why it was unreadable.
+Found ReadAll(const std::string& path, std::string& out, int* err = nullptr) {
     out.clear();
+    const auto unreadable = [err](int e) {
+        if (err != nullptr)
+            *err = e;
+        return Found::unreadable;
+    };
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
-        return errno == ENOENT || errno == ENOTDIR ? Found::nothing : Found::unreadable;
+        return errno == ENOENT || errno == ENOTDIR ? Found::nothing : unreadable(errno);
     struct stat st {};
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    int failure = 0;
+    if (::fstat(fd, &st) != 0)
+        failure = errno;
+    else if (!S_ISREG(st.st_mode))
+        failure = NotARegularFile(st.st_mode);
     char buffer[65536];
-    while (ok) {
+    while (failure == 0) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0) {
-            ok = n == 0;
+        if (n < 0)
+            failure = errno;
+        if (n <= 0)
             break;
-        }
         out.append(buffer, static_cast<std::size_t>(n));
     }
     ::close(fd);
-    return ok ? Found::file : Found::unreadable;
+    return failure == 0 ? Found::file : unreadable(failure);
 }
 
 std::shared_ptr<const Document> Empty() {
@@ -270,9 +285,10 @@ std::shared_ptr<const Document> Empty() {
 
 // The file as it is now; a file that is missing or cannot be read (a folder, a FIFO, a device in
 // its place) reads like an empty one. *found tells which it was.
-std::shared_ptr<const Document> Load(const std::string& path, Found* found = nullptr) {
+std::shared_ptr<const Document> Load(const std::string& path, Found* found = nullptr,
+                                     int* err = nullptr) {
     std::string bytes;
-    const Found f = ReadAll(path, bytes);
+    const Found f = ReadAll(path, bytes, err);
     if (found != nullptr)
         *found = f;
     if (f != Found::file)
@@ -298,8 +314,8 @@ std::string NameOf(const std::string& path) {
 
 // Where the bytes go: the path itself, or, when it is a symbolic link, the file at the end of its
 // chain of links, so that the link stays a link; a broken link thus gets its file. Nothing for a
-// chain that loops or does not end.
-std::optional<std::string> WriteTarget(const std::string& path) {
+// chain that loops or does not end, with the reason in err.
+std::optional<std::string> WriteTarget(const std::string& path, int& err) {
     std::string at = path;
     for (int hop = 0; hop < 40; ++hop) {
         struct stat st {};
@@ -307,50 +323,56 @@ std::optional<std::string> WriteTarget(const std::string& path) {
             return at;
         std::string target(static_cast<std::size_t>(PATH_MAX), '\0');
         const ssize_t n = ::readlink(at.c_str(), target.data(), target.size());
-        if (n <= 0 || static_cast<std::size_t>(n) >= target.size())
+        if (n <= 0 || static_cast<std::size_t>(n) >= target.size()) {
+            err = n < 0 ? errno : n == 0 ? ENOENT : ENAMETOOLONG;
             return std::nullopt;
+        }
         target.resize(static_cast<std::size_t>(n));
         at = target[0] == '/' ? target : FolderOf(at) + target;
     }
+    err = ELOOP;
     return std::nullopt;
 }
 
-// What may be replaced: nothing yet (the write creates the file) or a regular file that the user
-// may write, whatever the folder allows.
-bool MayReplace(const std::string& target) {
+// Why the file at target may not be replaced, or 0. Nothing there yet (the write creates the
+// file) or a regular file that the user may write, whatever the folder allows, may be replaced.
+int ReplaceRefusal(const std::string& target) {
     struct stat st {};
     if (::lstat(target.c_str(), &st) != 0)
-        return errno == ENOENT;
-    return S_ISREG(st.st_mode) && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) == 0;
+        return errno == ENOENT ? 0 : errno;
+    if (!S_ISREG(st.st_mode))
+        return NotARegularFile(st.st_mode);
+    return ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) == 0 ? 0 : errno;
 }
 
-bool WriteFully(int fd, const std::string& bytes) {
+// 0, or the error number of the write that failed.
+int WriteFully(int fd, const std::string& bytes) {
     std::size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            return false;
+            return errno;
         }
         done += static_cast<std::size_t>(n);
     }
-    return true;
+    return 0;
 }
 
-// Replaces the file at target (no link) by bytes: a new file beside it, then rename. False, with
-// the old file untouched and no new file left behind, when any step fails.
-bool ReplaceFile(const std::string& target, const std::string& bytes) {
+// Replaces the file at target (no link) by bytes: a new file beside it, then rename. 0, or the
+// error number of the step that failed, with the old file untouched and no new file left behind.
+int ReplaceFile(const std::string& target, const std::string& bytes) {
     const std::string folder = FolderOf(target);
     const std::string name = NameOf(target);
 
     struct stat old {};
     const bool hadFile = ::stat(target.c_str(), &old) == 0;
     if (hadFile && !S_ISREG(old.st_mode))
-        return false;
+        return NotARegularFile(old.st_mode);
     // Renaming over the file would need only the folder's permission; the file's own counts.
     if (hadFile && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
-        return false;
+        return errno;
 
     static unsigned counter = 0;
     std::string temp;
@@ -360,34 +382,39 @@ bool ReplaceFile(const std::string& target, const std::string& bytes) {
                std::to_string(++counter) + ".tmp";
         fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST)
-            return false;
+            return errno;
     }
     if (fd < 0)
-        return false;
+        return EEXIST;
 
-    bool ok = WriteFully(fd, bytes);
-    if (ok && hadFile) {
+    int failure = WriteFully(fd, bytes);
+    if (failure == 0 && hadFile) {
         // The new file takes the old one's rights, and its owner where that is allowed.
-        ok = ::fchmod(fd, old.st_mode & 07777) == 0;
+        if (::fchmod(fd, old.st_mode & 07777) != 0)
+            failure = errno;
         [[maybe_unused]] const int owned = ::fchown(fd, old.st_uid, old.st_gid);
     }
-    ok = ok && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
-    if (!ok)
+    if (failure == 0 && ::fsync(fd) != 0)
+        failure = errno;
+    if (::close(fd) != 0 && failure == 0)
+        failure = errno;
+    if (failure == 0 && ::rename(temp.c_str(), target.c_str()) != 0)
+        failure = errno;
+    if (failure != 0)
         ::unlink(temp.c_str());
-    return ok;
+    return failure;
 }
 
 bool HoldsLineBreak(const std::string& s) {
     return s.find_first_of("\r\n") != std::string::npos;
 }
 
-[[noreturn]] void FailWrite(const std::string& path) {
-    throw Error("Unable to write to " + VisibleName(AbsolutePath(path)));
-}
-
 }  // namespace
+
+[[noreturn]] void RaiseWriteError(const std::string& path, int errorNumber) {
+    throw Error("Unable to write to " + VisibleName(AbsolutePath(path)) + "\n" +
+                std::generic_category().message(errorNumber));
+}
 
 // The writes of a batch, kept in order so that the commit makes them again on the file as it is
 // then, and the content they give, which reads during the batch see.
@@ -429,24 +456,46 @@ QString LockPathOf(const std::string& target) {
                                   .arg(hash, 16, 16, QLatin1Char('0'));
 }
 
+// Why the lock could not be taken. QLockFile does not tell the system's reason, so the lock
+// file is made once more here to learn it; a live program that held it all the wait long, or a
+// file that could be made after all, is a lock to try again later.
+int LockFailure(const QLockFile& lock, const QString& lockPath) {
+    if (lock.error() == QLockFile::LockFailedError)
+        return EAGAIN;
+    const QByteArray bytes = QFile::encodeName(lockPath);
+    const int fd = ::open(bytes.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return errno == EEXIST ? EAGAIN : errno;
+    // A full disk still makes an empty file; the lock file's content is where it fails, and a
+    // block holds more than that content.
+    int failure = WriteFully(fd, std::string(4096, '0'));
+    ::close(fd);
+    ::unlink(bytes.constData());
+    return failure != 0 ? failure : EAGAIN;
+}
+
 // Reads the file, lets change alter its content and replaces it, all under the file's lock.
 template <class Change>
 void Update(const std::string& path, Change change) {
-    const std::optional<std::string> target = WriteTarget(path);
+    int err = 0;
+    const std::optional<std::string> target = WriteTarget(path, err);
     if (!target)
-        FailWrite(path);
-    QLockFile lock(LockPathOf(*target));
+        RaiseWriteError(path, err);
+    const QString lockPath = LockPathOf(*target);
+    QLockFile lock(lockPath);
     lock.setStaleLockTime(kStaleLockMs);
-    if (!lock.tryLock(kLockWaitMs) || !MayReplace(*target))
-        FailWrite(path);
+    if (!lock.tryLock(kLockWaitMs))
+        RaiseWriteError(path, LockFailure(lock, lockPath));
+    if (const int refused = ReplaceRefusal(*target))
+        RaiseWriteError(path, refused);
     Found found = Found::nothing;
-    const auto current = Load(*target, &found);
+    const auto current = Load(*target, &found, &err);
     if (found == Found::unreadable)
-        FailWrite(path);
+        RaiseWriteError(path, err);
     Document doc = *current;
     change(doc);
-    if (!ReplaceFile(*target, doc.Serialise()))
-        FailWrite(path);
+    if (const int failed = ReplaceFile(*target, doc.Serialise()))
+        RaiseWriteError(path, failed);
 }
 
 // What cannot be stored on one line so that it reads back as written.
@@ -523,7 +572,7 @@ std::vector<std::string> IniFile::ReadSection(const std::string& section) const 
 void IniFile::WriteString(const std::string& section, const std::string& key,
                           const std::string& value) {
     if (Unwritable(section, key, value))
-        FailWrite(path_);
+        RaiseWriteError(path_, EINVAL);
     if (pending_) {
         pending_->doc.Set(section, key, value);
         pending_->writes.push_back({section, key, value});
@@ -545,9 +594,10 @@ void IniFile::BeginBatch(bool startEmpty) {
     batch->startEmpty = startEmpty;
     if (!startEmpty) {
         Found found = Found::nothing;
-        const auto current = Load(path_, &found);
+        int err = 0;
+        const auto current = Load(path_, &found, &err);
         if (found == Found::unreadable)
-            FailWrite(path_);
+            RaiseWriteError(path_, err);
         batch->doc = *current;
     }
     pending_ = std::move(batch);

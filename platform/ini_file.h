@@ -9,6 +9,11 @@ namespace veil::platform {
 
 class IniSnapshot;
 
+// Raises the error of a settings or project file that cannot be written: "Unable to write to "
+// and the full path, then the system's text for errorNumber on a line of its own ("Permission
+// denied", "No space left on device").
+[[noreturn]] void RaiseWriteError(const std::string& path, int errorNumber);
+
 // An INI text file (settings, project and language files), read and written key by key.
 //
 // Reading:
@@ -29,7 +34,8 @@ class IniSnapshot;
 // Writing:
 // - each Write goes to the file at once; the file is replaced as a whole (new file beside it,
 //   then rename), so a write that fails leaves the old file exactly as it was and raises Error
-//   "Unable to write to <full path>";
+//   "Unable to write to <full path>" with the system's reason on a line of its own
+//   (RaiseWriteError);
 // - a write is refused so when the file may not be written by the user (read-only, whatever its
 //   folder allows), when something other than a regular file stands in its place (a folder, a
 //   FIFO, a device: such a file also reads as missing, and is never opened in a way that blocks),
@@ -47,7 +53,8 @@ class IniSnapshot;
 // - lines are written ending in CR LF; a text is written unchanged, a bool as "1" or "0", an
 //   integer in decimal. What cannot be stored on one line so that it reads back as written (CR or
 //   LF anywhere, "=" in a key, "]" in a section name, blanks around either, an empty key, a key
-//   that begins with ";" or "[") is refused with the same error, leaving the file unchanged.
+//   that begins with ";" or "[") is refused with the same error ("Invalid argument"), leaving the
+//   file unchanged.
 class IniFile {
   public:
     static constexpr std::size_t kMaxValueLength = 2047;

@@ -200,7 +200,8 @@ TEST_F(LanguageChoice, ReadOnlySettingsFileTheErrorIsShownAndContinueStillCloses
     EXPECT_TRUE(closed);
     ASSERT_EQ(boxes_.Records().size(), 1u);
     EXPECT_EQ(boxes_.Records()[0].kind, platform::AnsweringMessageBoxes::Kind::error);
-    EXPECT_EQ(boxes_.Records()[0].text, "Unable to write to " + SettingsPath() + ".");
+    EXPECT_EQ(boxes_.Records()[0].text,
+              "Unable to write to " + SettingsPath() + "\nPermission denied.");
     // The built-in English stays.
     EXPECT_EQ(Tab(Form().TabSheet1), "&Files");
     EXPECT_EQ(ReadFile(SettingsPath()), "[Common]\r\n");
@@ -225,7 +226,8 @@ TEST_F(LanguageChoice, ReadOnlyProgramFolderTheErrorIsShownAndContinueStillClose
     EXPECT_TRUE(closed);
     ASSERT_EQ(boxes_.Records().size(), 1u);
     EXPECT_EQ(boxes_.Records()[0].kind, platform::AnsweringMessageBoxes::Kind::error);
-    EXPECT_EQ(boxes_.Records()[0].text, "Unable to write to " + SettingsPath() + ".");
+    EXPECT_EQ(boxes_.Records()[0].text,
+              "Unable to write to " + SettingsPath() + "\nPermission denied.");
     EXPECT_EQ(Tab(Form().TabSheet1), "&Files");
     EXPECT_FALSE(platform::FileExists(SettingsPath()));
     // The marker could not be deleted either: the next start asks again.

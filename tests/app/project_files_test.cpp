@@ -432,7 +432,8 @@ TEST_F(ProjectTest, WithoutAProjectsFolderTheSaveFailsAndCreatesNone) {
     Form().LoadProject(WriteElsewhere("site.qvmp", kSiteProject));
     Type("edit_Copy", QStringLiteral("x"));
     Trigger("Savefileslist1");
-    EXPECT_EQ(LastError(), "Unable to write to " + ProjectsFolder() + "site.qvmp.");
+    EXPECT_EQ(LastError(),
+              "Unable to write to " + ProjectsFolder() + "site.qvmp\nNo such file or directory.");
     EXPECT_FALSE(platform::DirectoryExists(ProjectsFolder()));
     EXPECT_FALSE(Form().ProjectSaved());
 }
@@ -450,7 +451,7 @@ TEST_F(ProjectTest, ReadOnlyProjectsFolderLeavesTheOldFileWhole) {
     ASSERT_EQ(::chmod(ProjectsFolder().c_str(), 0555), 0);
     Trigger("Savefileslist1");
     ::chmod(ProjectsFolder().c_str(), 0755);
-    EXPECT_EQ(LastError(), "Unable to write to " + path + ".");
+    EXPECT_EQ(LastError(), "Unable to write to " + path + "\nPermission denied.");
     EXPECT_EQ(ReadFile(path), kSiteProject);
     EXPECT_FALSE(Form().ProjectSaved());
 }

@@ -232,7 +232,8 @@ TEST_F(SettingsTest, AFileThatCannotBeWrittenCancelsTheClose) {
     platform::SetProgramFolder(Folder() + "notafolder/");
     StartQuiet();
     EXPECT_FALSE(CloseWindow());
-    EXPECT_EQ(LastError(), "Unable to write to " + Folder() + "notafolder/settings.ini.");
+    EXPECT_EQ(LastError(),
+              "Unable to write to " + Folder() + "notafolder/settings.ini\nNot a directory.");
     Tick("check_SaveOptions", false);
     EXPECT_TRUE(CloseWindow());
 }
@@ -305,7 +306,7 @@ TEST_F(SettingsTest, ReadOnlySettingsFileCancelsTheCloseAndStaysByteForByte) {
     ASSERT_EQ(chmod(SettingsPath().c_str(), 0444), 0);
     StartQuiet();
     EXPECT_FALSE(CloseWindow());
-    EXPECT_EQ(LastError(), "Unable to write to " + SettingsPath() + ".");
+    EXPECT_EQ(LastError(), "Unable to write to " + SettingsPath() + "\nPermission denied.");
     EXPECT_EQ(ReadFile(SettingsPath()), file);
     Tick("check_SaveOptions", false);
     EXPECT_TRUE(CloseWindow());
@@ -319,7 +320,7 @@ TEST_F(SettingsTest, FifoAsSettingsFileReadsAsMissingAndIsNotWritten) {
     StartQuiet();
     EXPECT_TRUE(Checked("check_DisCache"));
     EXPECT_FALSE(CloseWindow());
-    EXPECT_EQ(LastError(), "Unable to write to " + SettingsPath() + ".");
+    EXPECT_EQ(LastError(), "Unable to write to " + SettingsPath() + "\nInvalid argument.");
     Tick("check_SaveOptions", false);
     EXPECT_TRUE(CloseWindow());
     alarm(0);

@@ -389,13 +389,15 @@ TEST(IniFile, WriteThroughALinkKeepsTheLink) {
 
 // ---- failed writes ---------------------------------------------------------------------------
 
+// The error names the file in full and gives the system's reason on a line of its own.
 void ExpectWriteRefused(IniFile& ini, const std::string& section, const std::string& key,
-                        const std::string& value, const std::string& fullPath) {
+                        const std::string& value, const std::string& fullPath,
+                        const std::string& reason) {
     try {
         ini.WriteString(section, key, value);
         ADD_FAILURE() << "the write was not refused";
     } catch (const Error& e) {
-        EXPECT_EQ(std::string(e.what()), "Unable to write to " + fullPath);
+        EXPECT_EQ(std::string(e.what()), "Unable to write to " + fullPath + "\n" + reason);
     }
 }
 
@@ -431,7 +433,7 @@ TEST(IniFile, WriteThroughALoopingLinkIsRefusedAndTheLinksStay) {
     ASSERT_EQ(symlink("a.ini", (folder / "b.ini").c_str()), 0);
     IniFile ini(folder / "a.ini");
     EXPECT_EQ(ini.ReadString("s", "k", "none"), "none");
-    ExpectWriteRefused(ini, "s", "k", "1", folder / "a.ini");
+    ExpectWriteRefused(ini, "s", "k", "1", folder / "a.ini", "Too many levels of symbolic links");
     ini.BeginBatch(true);
     ini.WriteString("s", "k", "1");
     EXPECT_THROW(ini.CommitBatch(), Error);
@@ -449,7 +451,7 @@ TEST(IniFile, ReadOnlyFileInAWritableFolderIsRefused) {
     WriteBytes(path, "[s]\r\nk=1\r\n");
     ASSERT_EQ(chmod(path.c_str(), 0444), 0);
     IniFile ini(path);
-    ExpectWriteRefused(ini, "s", "k", "2", path);
+    ExpectWriteRefused(ini, "s", "k", "2", path, "Permission denied");
     EXPECT_EQ(ReadBytes(path), "[s]\r\nk=1\r\n");
     struct stat st {};
     ASSERT_EQ(stat(path.c_str(), &st), 0);
@@ -460,14 +462,15 @@ TEST(IniFile, ReadOnlyFileInAWritableFolderIsRefused) {
 TEST(IniFile, ControlCharactersOfTheNameAreShownVisibly) {
     TempFolder folder;
     IniFile ini(folder / "no\nsuch\x1b[2J/a.ini");
-    ExpectWriteRefused(ini, "s", "k", "1", folder / "no\\nsuch\\x1b[2J/a.ini");
+    ExpectWriteRefused(ini, "s", "k", "1", folder / "no\\nsuch\\x1b[2J/a.ini",
+                       "No such file or directory");
 }
 
 TEST(IniFile, WriteIntoAMissingFolderRaisesAndCreatesNothing) {
     TempFolder folder;
     const std::string path = folder / "Projects/site.qvmp";
     IniFile ini(path);
-    ExpectWriteRefused(ini, "Common", "ver", "1", path);
+    ExpectWriteRefused(ini, "Common", "ver", "1", path, "No such file or directory");
     EXPECT_FALSE(std::filesystem::exists(folder / "Projects"));
 }
 
@@ -475,7 +478,8 @@ TEST(IniFile, WriteWhereAFileStandsForTheFolderLeavesEverythingAsItWas) {
     TempFolder folder;
     WriteBytes(folder / "notafolder", "keep me");
     IniFile ini(folder / "notafolder/settings.ini");
-    ExpectWriteRefused(ini, "main", "lang", "x", folder / "notafolder/settings.ini");
+    ExpectWriteRefused(ini, "main", "lang", "x", folder / "notafolder/settings.ini",
+                       "Not a directory");
     EXPECT_EQ(ReadBytes(folder / "notafolder"), "keep me");
 }
 
@@ -489,47 +493,52 @@ TEST(IniFile, FailedWriteLeavesTheOldFileWholeAndNoTemporaryBehind) {
     TempFolder other;
     std::filesystem::create_directory(other / "settings.ini");
     IniFile blocked(other / "settings.ini");
-    ExpectWriteRefused(blocked, "Common", "CrType", "2", other / "settings.ini");
+    ExpectWriteRefused(blocked, "Common", "CrType", "2", other / "settings.ini", "Is a directory");
     // A value that cannot stand on one line is refused before anything is written.
-    ExpectWriteRefused(ini, "Common", "CopyStr", "a\r\n[Files]\r\nCount=9", path);
-    ExpectWriteRefused(ini, "Common", "CopyStr", "a\nb", path);
-    ExpectWriteRefused(ini, "Common", "a=b", "1", path);
-    ExpectWriteRefused(ini, "Com]mon", "a", "1", path);
+    const std::string invalid = "Invalid argument";
+    ExpectWriteRefused(ini, "Common", "CopyStr", "a\r\n[Files]\r\nCount=9", path, invalid);
+    ExpectWriteRefused(ini, "Common", "CopyStr", "a\nb", path, invalid);
+    ExpectWriteRefused(ini, "Common", "a=b", "1", path, invalid);
+    ExpectWriteRefused(ini, "Com]mon", "a", "1", path, invalid);
     // Keys that would read as a comment or as a section header.
-    ExpectWriteRefused(ini, "Common", ";note", "1", path);
-    ExpectWriteRefused(ini, "Common", "[Files]", "1", path);
-    ExpectWriteRefused(ini, "Common", "[x", "1", path);
+    ExpectWriteRefused(ini, "Common", ";note", "1", path, invalid);
+    ExpectWriteRefused(ini, "Common", "[Files]", "1", path, invalid);
+    ExpectWriteRefused(ini, "Common", "[x", "1", path, invalid);
     EXPECT_EQ(ReadBytes(path), old);
     EXPECT_EQ(EntriesIn(folder.path()), 1);  // no temporary file left behind
 }
 
-// A real failure half-way through writing the new file: the file-size limit applies to root too.
-TEST(IniFile, WriteThatFailsHalfWayLeavesTheOldFileWhole) {
-    TempFolder folder;
-    const std::string path = folder / "settings.ini";
+// Real failures on the way, as on a full disk: the file-size limit applies to root too. A small
+// limit stops the lock file's content, a larger one the new file half-way.
+TEST(IniFile, WriteThatFailsOnTheWayLeavesTheOldFileWhole) {
     const std::string old = "[main]\r\nlang=Deutsch\r\n[Common]\r\nCrType=2\r\n";
-    WriteBytes(path, old);
-    IniFile ini(path);
+    for (const rlim_t limit : {rlim_t{8}, rlim_t{old.size() + 1000}}) {
+        SCOPED_TRACE(limit);
+        TempFolder folder;
+        const std::string path = folder / "settings.ini";
+        WriteBytes(path, old);
+        IniFile ini(path);
 
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto oldSignal = signal(SIGXFSZ, SIG_IGN);
-    rlimit small = saved;
-    small.rlim_cur = old.size() + 8;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    std::string message;
-    try {
-        ini.WriteString("Common", "CopyStr", std::string(200, 'c'));
-    } catch (const Error& e) {
-        message = e.what();
+        rlimit saved{};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+        const auto oldSignal = signal(SIGXFSZ, SIG_IGN);
+        rlimit small = saved;
+        small.rlim_cur = limit;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        std::string message;
+        try {
+            ini.WriteString("Common", "CopyStr", std::string(2000, 'c'));
+        } catch (const Error& e) {
+            message = e.what();
+        }
+        setrlimit(RLIMIT_FSIZE, &saved);
+        signal(SIGXFSZ, oldSignal);
+
+        EXPECT_EQ(message, "Unable to write to " + path + "\nFile too large");
+        EXPECT_EQ(ReadBytes(path), old);
+        EXPECT_EQ(ini.ReadString("Common", "CopyStr", "none"), "none");
+        EXPECT_EQ(EntriesIn(folder.path()), 1);  // no lock or temporary file left behind
     }
-    setrlimit(RLIMIT_FSIZE, &saved);
-    signal(SIGXFSZ, oldSignal);
-
-    EXPECT_EQ(message, "Unable to write to " + path);
-    EXPECT_EQ(ReadBytes(path), old);
-    EXPECT_EQ(ini.ReadString("Common", "CopyStr", "none"), "none");
-    EXPECT_EQ(EntriesIn(folder.path()), 1);  // no temporary file left behind
 }
 
 TEST(IniFile, RelativePathIsNamedInFullInTheError) {
@@ -537,7 +546,8 @@ TEST(IniFile, RelativePathIsNamedInFullInTheError) {
     const auto cwd = std::filesystem::current_path();
     std::filesystem::current_path(folder.path());
     IniFile ini("missing/settings.ini");
-    ExpectWriteRefused(ini, "main", "lang", "x", folder / "missing/settings.ini");
+    ExpectWriteRefused(ini, "main", "lang", "x", folder / "missing/settings.ini",
+                       "No such file or directory");
     std::filesystem::current_path(cwd);
 }
 
@@ -550,7 +560,7 @@ TEST(IniFile, ReadOnlyFileInAWritableFolderIsLeftByteForByte) {
     WriteBytes(path, old);
     ASSERT_EQ(chmod(path.c_str(), 0444), 0);
     IniFile ini(path);
-    ExpectWriteRefused(ini, "Common", "CrType", "1", path);
+    ExpectWriteRefused(ini, "Common", "CrType", "1", path, "Permission denied");
     ini.BeginBatch();
     ini.WriteString("Common", "CrType", "1");
     EXPECT_THROW(ini.CommitBatch(), Error);
@@ -614,7 +624,8 @@ TEST(IniFile, FifoInTheFilesPlaceReadsAsMissingAndIsRefusedForWriting) {
         const Outcome o = result.get();
         EXPECT_EQ(o.read, "x") << name;
         EXPECT_TRUE(o.snapshotEmpty) << name;
-        const std::string refused = "Unable to write to " + path;
+        // Something other than a file in the file's place is no file to replace.
+        const std::string refused = "Unable to write to " + path + "\nInvalid argument";
         EXPECT_EQ(o.errors, (std::vector<std::string>{refused, refused, refused})) << name;
         struct stat st {};
         ASSERT_EQ(lstat(path.c_str(), &st), 0);
