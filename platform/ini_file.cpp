@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <system_error>
@@ -15,6 +16,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include "platform/code_page.h"
@@ -360,6 +362,31 @@ int WriteFully(int fd, const std::string& bytes) {
     return 0;
 }
 
+// The longest name a file may have in folder, in bytes.
+std::size_t NameLimit(const std::string& folder) {
+    struct statvfs fs {};
+    if (::statvfs(folder.empty() ? "." : folder.c_str(), &fs) == 0 && fs.f_namemax > 0)
+        return static_cast<std::size_t>(fs.f_namemax);
+    return NAME_MAX;
+}
+
+// A name made beside the file called name: "." + name + tail, with name cut at a whole character
+// where the whole would pass limit, so that a file of the longest name the system takes still
+// gets its temporary file and its lock.
+std::string NameBeside(const std::string& name, const std::string& tail, std::size_t limit) {
+    const std::size_t room = limit > tail.size() + 1 ? limit - tail.size() - 1 : 0;
+    return "." + CutToWholeCharacters(name, room) + tail;
+}
+
+std::uint64_t Fnv1a(const std::string& bytes) {
+    std::uint64_t hash = 14695981039346656037ULL;
+    for (const char c : bytes) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 1099511628211ULL;
+    }
+    return hash;
+}
+
 // Replaces the file at target (no link) by bytes: a new file beside it, then rename. 0, or the
 // error number of the step that failed, with the old file untouched and no new file left behind.
 int ReplaceFile(const std::string& target, const std::string& bytes) {
@@ -375,11 +402,14 @@ int ReplaceFile(const std::string& target, const std::string& bytes) {
         return errno;
 
     static unsigned counter = 0;
+    const std::size_t limit = NameLimit(folder);
     std::string temp;
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp = folder + "." + name + "." + std::to_string(::getpid()) + "." +
-               std::to_string(++counter) + ".tmp";
+        temp = folder + NameBeside(name,
+                                   "." + std::to_string(::getpid()) + "." +
+                                       std::to_string(++counter) + ".tmp",
+                                   limit);
         fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST)
             return errno;
@@ -437,23 +467,36 @@ namespace {
 constexpr int kStaleLockMs = 30000;
 constexpr int kLockWaitMs = 20000;
 
+// QLockFile takes over a lock whose program has ended under a second lock, named as the first
+// with this added, which must fit too.
+constexpr std::size_t kStaleLockTail = sizeof(".rmlock") - 1;
+
+// The lock file's name beside the file called name: "." + name + ".lock", or, where that and the
+// second lock would pass the limit, the name cut and its hash, which keeps two long names that
+// begin alike from sharing a lock.
+std::string LockNameOf(const std::string& name, std::size_t limit) {
+    const std::size_t room = limit > kStaleLockTail ? limit - kStaleLockTail : 0;
+    std::string plain = "." + name + ".lock";
+    if (plain.size() <= room)
+        return plain;
+    char hash[24];
+    std::snprintf(hash, sizeof hash, "~%016llx", static_cast<unsigned long long>(Fnv1a(name)));
+    return NameBeside(name, std::string(hash) + ".lock", room);
+}
+
 // The lock file beside the target. Qt names files by text, so where the target's path is no text
 // of the locale (a folder named under another code page) the lock goes into the temporary folder
 // under a name made from the path's bytes and the user.
 QString LockPathOf(const std::string& target) {
-    const std::string beside = FolderOf(target) + "." + NameOf(target) + ".lock";
+    const std::string folder = FolderOf(target);
+    const std::string beside = folder + LockNameOf(NameOf(target), NameLimit(folder));
     const QByteArray bytes(beside.data(), static_cast<qsizetype>(beside.size()));
     const QString name = QFile::decodeName(bytes);
     if (QFile::encodeName(name) == bytes)
         return name;
-    std::uint64_t hash = 14695981039346656037ULL;  // FNV-1a
-    for (const char c : AbsolutePath(target)) {
-        hash ^= static_cast<unsigned char>(c);
-        hash *= 1099511628211ULL;
-    }
     return QDir::tempPath() + QStringLiteral("/veilmark-%1-%2.lock")
                                   .arg(::geteuid())
-                                  .arg(hash, 16, 16, QLatin1Char('0'));
+                                  .arg(Fnv1a(AbsolutePath(target)), 16, 16, QLatin1Char('0'));
 }
 
 // Why the lock could not be taken. QLockFile does not tell the system's reason, so the lock

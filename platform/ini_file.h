@@ -46,6 +46,8 @@ class IniSnapshot;
 //   temporary folder when the path is no text of the locale) from its read to its replace, so
 //   that two programs writing one file at once lose no key; the lock of a program that has ended
 //   is taken over;
+// - the names made beside the file (the new file ".<name>.<pid>.<n>.tmp", the lock) stay within
+//   the longest name its folder takes: for a long name they hold it cut, and the lock its hash;
 // - an existing key keeps its line (and its spelling) and takes the new value; a new key goes to
 //   the end of its section (after its last line that is not blank), a new section to the end of
 //   the file; a section header keeps the spelling of the write that created it; every other line

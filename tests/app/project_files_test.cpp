@@ -438,6 +438,32 @@ TEST_F(ProjectTest, WithoutAProjectsFolderTheSaveFailsAndCreatesNone) {
     EXPECT_FALSE(Form().ProjectSaved());
 }
 
+// A name as long as the system takes: the files made beside it while it is written (its new
+// file, its lock) must be no longer. Saved twice, so that an existing file is replaced too.
+TEST_F(ProjectTest, AProjectOfTheLongestNamesOpensAndSaves) {
+    StartQuiet();
+    MakeProjectsFolder();
+    const long limit = ::pathconf(Folder().c_str(), _PC_NAME_MAX);
+    ASSERT_GT(limit, 5);
+    for (const std::string& name : {std::string(238, 'p'), std::string(limit - 5, 'q')}) {
+        Form().LoadProject(WriteElsewhere(name + ".qvmp", kSiteProject));
+        ASSERT_EQ(Form().ProjectName(), name);
+        for (const char* copy : {"x", "y"}) {
+            Type("edit_Copy", QString::fromLatin1(copy));
+            Trigger("Savefileslist1");
+            EXPECT_TRUE(boxes_.Records().empty()) << name.size() << ": " << LastError();
+            EXPECT_EQ(
+                IniFile(ProjectsFolder() + name + ".qvmp").ReadString("Common", "CopyStr", ""),
+                copy);
+        }
+    }
+    // Nothing left beside them.
+    EXPECT_EQ(QDir(QString::fromStdString(ProjectsFolder()))
+                  .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
+                  .size(),
+              2);
+}
+
 TEST_F(ProjectTest, ReadOnlyProjectsFolderLeavesTheOldFileWhole) {
     if (::geteuid() == 0) {
         GTEST_SKIP() << "root may write everywhere";

@@ -2,17 +2,21 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <functional>
 #include <future>
 #include <thread>
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QByteArray>
+#include <QFile>
 #include <QLockFile>
 #include <QString>
 
@@ -631,6 +635,131 @@ TEST(IniFile, FifoInTheFilesPlaceReadsAsMissingAndIsRefusedForWriting) {
         ASSERT_EQ(lstat(path.c_str(), &st), 0);
         EXPECT_TRUE(S_ISFIFO(st.st_mode)) << name;
     }
+}
+
+// ---- long names ------------------------------------------------------------------------------
+
+// The names of the files made in a folder, as the folder saw them made.
+class MadeNames {
+  public:
+    explicit MadeNames(const std::string& folder) : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+        if (fd_ >= 0 && inotify_add_watch(fd_, folder.c_str(), IN_CREATE) < 0) {
+            close(fd_);
+            fd_ = -1;
+        }
+    }
+    ~MadeNames() {
+        if (fd_ >= 0)
+            close(fd_);
+    }
+    MadeNames(const MadeNames&) = delete;
+    MadeNames& operator=(const MadeNames&) = delete;
+
+    bool Watching() const { return fd_ >= 0; }
+    // The names made since the last call.
+    std::vector<std::string> Take() {
+        std::vector<std::string> names;
+        std::vector<char> buffer(64 * 1024);
+        ssize_t n = 0;
+        while ((n = read(fd_, buffer.data(), buffer.size())) > 0) {
+            for (ssize_t at = 0; at < n;) {
+                inotify_event event{};
+                std::memcpy(&event, buffer.data() + at, sizeof event);
+                if (event.len > 0)
+                    names.emplace_back(buffer.data() + at + sizeof event);
+                at += static_cast<ssize_t>(sizeof event + event.len);
+            }
+        }
+        return names;
+    }
+
+  private:
+    int fd_;
+};
+
+bool WholeUtf8(const std::string& s) {
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())).toUtf8() ==
+           QByteArray(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+std::string Repeated(const std::string& piece, std::size_t times) {
+    std::string out;
+    for (std::size_t i = 0; i < times; ++i)
+        out += piece;
+    return out;
+}
+
+// Names up to the longest the folder takes, in bytes and in characters of two and three bytes:
+// the new file and the lock made beside each stay within the limit, cut at whole characters, the
+// lock with room for the second lock through which QLockFile takes over a lock whose program has
+// ended, which is done here too.
+TEST(IniFile, NamesMadeBesideALongNameStayWithinTheLimit) {
+    TempFolder probe;
+    const long limit = pathconf(probe.path().c_str(), _PC_NAME_MAX);
+    ASSERT_GT(limit, 20);
+    const auto longest = static_cast<std::size_t>(limit);
+    const std::vector<std::string> names = {
+        std::string(238, 'p') + ".qvmp",
+        std::string(246, 's') + ".ini",
+        std::string(longest - 5, 'q') + ".qvmp",
+        Repeated("\xC3\xA9", (longest - 5) / 2) + ".qvmp",
+        Repeated("\xE2\x82\xAC", (longest - 5) / 3) + ".qvmp",
+    };
+    for (const std::string& name : names) {
+        SCOPED_TRACE(std::to_string(name.size()) + " bytes: " + name.substr(0, 12));
+        ASSERT_LE(name.size(), longest);
+        TempFolder folder;
+        const std::string path = folder / name;
+        MadeNames made(folder.path());
+        ASSERT_TRUE(made.Watching());
+
+        IniFile(path).WriteString("Common", "ver", "1");
+        std::string lockName;
+        for (const std::string& beside : made.Take()) {
+            EXPECT_TRUE(WholeUtf8(beside)) << beside;
+            EXPECT_EQ(beside.rfind("." + name.substr(0, 100), 0), 0u) << beside;
+            if (beside.size() > 5 && beside.compare(beside.size() - 5, 5, ".lock") == 0) {
+                lockName = beside;
+                EXPECT_LE(beside.size() + std::string(".rmlock").size(), longest) << beside;
+            }
+        }
+        ASSERT_FALSE(lockName.empty());
+
+        // A program that ended holding the lock.
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            QLockFile lock(QFile::decodeName(QByteArray::fromStdString(folder / lockName)));
+            _exit(lock.tryLock(0) ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        IniFile(path).WriteString("Common", "CrType", "2");
+        EXPECT_EQ(ReadBytes(path), "[Common]\r\nver=1\r\nCrType=2\r\n");
+        EXPECT_EQ(EntriesIn(folder.path()), 1);
+    }
+}
+
+// Two long names that differ only where the lock's name is cut do not share a lock.
+TEST(IniFile, LongNamesThatBeginAlikeHaveLocksOfTheirOwn) {
+    TempFolder folder;
+    const long limit = pathconf(folder.path().c_str(), _PC_NAME_MAX);
+    ASSERT_GT(limit, 20);
+    const std::string stem(static_cast<std::size_t>(limit) - 5, 'a');
+    MadeNames made(folder.path());
+    ASSERT_TRUE(made.Watching());
+    std::vector<std::string> locks;
+    for (const char* end : {"1.ini", "2.ini"}) {
+        IniFile(folder / (stem + end)).WriteString("s", "k", end);
+        for (const std::string& beside : made.Take()) {
+            if (beside.size() > 5 && beside.compare(beside.size() - 5, 5, ".lock") == 0)
+                locks.push_back(beside);
+        }
+    }
+    ASSERT_EQ(locks.size(), 2u);
+    EXPECT_NE(locks[0], locks[1]);
+    EXPECT_EQ(IniFile(folder / (stem + "2.ini")).ReadString("s", "k", ""), "2.ini");
 }
 
 // ---- two programs at once --------------------------------------------------------------------
