@@ -93,13 +93,17 @@ void TmainForm::SaveprojectClick() {
     }
     // The whole file is made in memory and replaces the old one in one step: a width or speed
     // that does not convert, or a folder that cannot be written, leaves the old file as it was.
-    platform::IniFile ini(ProjectFilePath(projectName));
+    const std::string path = ProjectFilePath(projectName);
+    platform::IniFile ini(path);
     ini.BeginBatch(true);
     WriteOptionKeys(ini, kInProject);
     ini.WriteInteger(kFilesSection, "Count", static_cast<std::int32_t>(entries.size()));
     for (std::size_t i = 0; i < entries.size(); ++i) {
         ini.WriteString(kFilesSection, std::to_string(i), entries[i]);
     }
+    // Made only once the project is whole: a width that does not convert has stopped the save
+    // above and left everything as it was.
+    MakeProjectsFolder(path);
     ini.CommitBatch();
     projectSaved = true;
 }
@@ -125,7 +129,7 @@ void TmainForm::Openfileslist1Click() {
         return;
     }
     platform::FilePicker picker = ProjectPicker("Open project");
-    picker.folder = platform::ProgramFolder() + kProjectsFolder;
+    picker.folder = ProjectsFolderPath();
     // A name typed that names no file is reported by the loader.
     picker.mustExist = false;
     const auto chosen = platform::Dialogs().OpenFile(picker);

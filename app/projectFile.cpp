@@ -3,6 +3,7 @@
 #include "app/projectFile.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 
 #include "app/settings.h"
@@ -34,8 +35,23 @@ bool EntryIndex(const std::string& key, std::int64_t& index) {
 
 }  // namespace
 
+std::string ProjectsFolderPath() {
+    return platform::ProgramFolder() + kProjectsFolder;
+}
+
 std::string ProjectFilePath(const std::string& projectName) {
-    return platform::ProgramFolder() + kProjectsFolder + "/" + projectName + kProjectExtension;
+    return ProjectsFolderPath() + "/" + projectName + kProjectExtension;
+}
+
+void MakeProjectsFolder(const std::string& path) {
+    const std::string folder = ProjectsFolderPath();
+    if (platform::DirectoryExists(folder) || platform::CreateDir(folder)) {
+        return;
+    }
+    // Something else in the folder's place is named by the write itself ("Not a directory").
+    if (errno != EEXIST) {
+        platform::RaiseWriteError(path, errno);
+    }
 }
 
 std::string ProjectNameSlashText(const std::string& projectName) {

@@ -13,9 +13,16 @@ namespace veil::app {
 inline constexpr const char* kProjectsFolder = "Projects";
 inline constexpr const char* kProjectExtension = ".qvmp";
 
+// The program folder + "Projects", without a trailing "/".
+std::string ProjectsFolderPath();
+
 // The program folder + "Projects/" + name + ".qvmp". The name is not checked here: one that
 // holds "/" would lead out of the folder, and the save refuses it.
 std::string ProjectFilePath(const std::string& projectName);
+
+// Makes the Projects folder (one level) where it is missing, as on a new install; where it
+// cannot be made, raises the write error of the project file at path with the system's reason.
+void MakeProjectsFolder(const std::string& path);
 
 // The message for a project name that holds "/".
 std::string ProjectNameSlashText(const std::string& projectName);

@@ -30,7 +30,8 @@ std::string VisibleName(const std::string& path);
 bool FileExists(const std::string& path);
 // An existing folder (links followed).
 bool DirectoryExists(const std::string& path);
-// Creates one folder level; false when it cannot (parent missing, already there, no right).
+// Creates one folder level; false when it cannot (parent missing, already there, no right),
+// with errno telling why.
 bool CreateDir(const std::string& path);
 // Removes a file (not a folder); false when it cannot.
 bool DeleteFile(const std::string& path);

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QLineEdit>
@@ -13,6 +14,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTest>
 #include <QToolButton>
 
 #include "app/fileList.h"
@@ -427,13 +429,49 @@ TEST_F(ProjectTest, AFileNameWithALineBreakIsNamedAndNothingIsWritten) {
     EXPECT_EQ(ReadFile(path), kSiteProject);
 }
 
-TEST_F(ProjectTest, WithoutAProjectsFolderTheSaveFailsAndCreatesNone) {
+// A new install: the program folder as the fixture makes it holds no Projects folder.
+TEST_F(ProjectTest, AFreshProgramFolderWithoutProjectsCtrlSWritesTheProject) {
+    ASSERT_FALSE(platform::DirectoryExists(ProjectsFolder()));
+    StartQuiet();
+    Form().LoadProject(WriteElsewhere("site.qvmp", kSiteProject));
+    Type("edit_Copy", QStringLiteral("x"));
+    Activate();
+    QWidget* focused = QApplication::focusWidget();
+    ASSERT_NE(focused, nullptr);
+    QTest::keyClick(focused, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_TRUE(boxes_.Records().empty());
+    const IniFile saved(ProjectsFolder() + "site.qvmp");
+    EXPECT_EQ(saved.ReadString("Common", "SiteRoot", ""), "/home/u/site");
+    EXPECT_EQ(saved.ReadString("Common", "CopyStr", ""), "x");
+    EXPECT_EQ(saved.ReadString("Files", "1", ""), "news/a.htm");
+    EXPECT_TRUE(Form().ProjectSaved());
+}
+
+// Where the folder cannot be made, the message says why; the save stops and makes nothing.
+TEST_F(ProjectTest, AFileInThePlaceOfTheProjectsFolderIsNamedInTheMessage) {
+    WriteFile(Folder() + "Projects", "keep me");
     StartQuiet();
     Form().LoadProject(WriteElsewhere("site.qvmp", kSiteProject));
     Type("edit_Copy", QStringLiteral("x"));
     Trigger("Savefileslist1");
     EXPECT_EQ(LastError(),
-              "Unable to write to " + ProjectsFolder() + "site.qvmp\nNo such file or directory.");
+              "Unable to write to " + Folder() + "Projects/site.qvmp\nNot a directory.");
+    EXPECT_EQ(ReadFile(Folder() + "Projects"), "keep me");
+    EXPECT_FALSE(Form().ProjectSaved());
+}
+
+TEST_F(ProjectTest, ReadOnlyProgramFolderWithoutProjectsTheMessageSaysWhy) {
+    if (::geteuid() == 0) {
+        GTEST_SKIP() << "root may write into a read-only folder";
+    }
+    StartQuiet();
+    Form().LoadProject(WriteElsewhere("site.qvmp", kSiteProject));
+    Type("edit_Copy", QStringLiteral("x"));
+    ASSERT_EQ(::chmod(Folder().c_str(), 0555), 0);
+    Trigger("Savefileslist1");
+    ::chmod(Folder().c_str(), 0755);
+    EXPECT_EQ(LastError(),
+              "Unable to write to " + ProjectsFolder() + "site.qvmp\nPermission denied.");
     EXPECT_FALSE(platform::DirectoryExists(ProjectsFolder()));
     EXPECT_FALSE(Form().ProjectSaved());
 }
@@ -442,7 +480,6 @@ TEST_F(ProjectTest, WithoutAProjectsFolderTheSaveFailsAndCreatesNone) {
 // file, its lock) must be no longer. Saved twice, so that an existing file is replaced too.
 TEST_F(ProjectTest, AProjectOfTheLongestNamesOpensAndSaves) {
     StartQuiet();
-    MakeProjectsFolder();
     const long limit = ::pathconf(Folder().c_str(), _PC_NAME_MAX);
     ASSERT_GT(limit, 5);
     for (const std::string& name : {std::string(238, 'p'), std::string(limit - 5, 'q')}) {
