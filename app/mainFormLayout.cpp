@@ -670,7 +670,8 @@ void TmainForm::BuildResultsPage() {
     resList->setSortingEnabled(false);
     // One line each: the view need not measure every line again as a run appends to it.
     resList->setUniformItemSizes(true);
-    // The page's default button: Enter runs View a file while the Results page is shown.
+    // The page's default button: Enter runs View a file while the Results page is shown, unless
+    // the focus is on another button, which Enter presses as the desktop does.
     Button7->setDefault(true);
     auto* enter = new QShortcut(QKeySequence(Qt::Key_Return), s);
     enter->setContext(Qt::WidgetWithChildrenShortcut);
@@ -678,8 +679,10 @@ void TmainForm::BuildResultsPage() {
     enterPad->setContext(Qt::WidgetWithChildrenShortcut);
     for (QShortcut* key : {enter, enterPad}) {
         connect(key, &QShortcut::activated, this, [this] {
-            if (Button7->isEnabled()) {
-                Button7->click();
+            auto* focused = qobject_cast<QPushButton*>(QApplication::focusWidget());
+            QPushButton* pressed = focused != nullptr ? focused : Button7;
+            if (pressed->isEnabled()) {
+                pressed->click();
             }
         });
     }

@@ -8,6 +8,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
 
 #include "platform/paths.h"
 #include "run_fixture.h"
@@ -334,6 +336,47 @@ TEST_F(ResultsTest, AnEntryDeletedOrClearedIsListedAgainByTheNextRun) {
     Click("Button8");
     EXPECT_FALSE(Exists(other + "/b.htm"));
     EXPECT_TRUE(Exists(Out() + "/b.htm"));
+}
+
+// Enter on the Results page presses the button that has the focus; from the list or the check
+// box it runs the page's default, View a file.
+TEST_F(ResultsTest, EnterPressesTheFocusedButtonAndViewAFileFromOtherControls) {
+    struct Case {
+        const char* focus;
+        Strings shown;   // the question it asks, answered No
+        Strings viewed;  // what the browser or editor is given
+    };
+    const std::string copy = Out() + "/a.htm";
+    const Case cases[] = {
+        {"Button7", {}, {copy}},       {"Button9", {}, {Site() + "/a.htm"}},
+        {"Button8", {kAskDelete}, {}}, {"Button12", {kAskDeleteAll}, {}},
+        {"Button15", {kAskClear}, {}}, {"Button10", {}, {copy}},
+        {"resList", {}, {copy}},       {"check_SaveOptions", {}, {copy}},
+    };
+    Page("a.htm");
+    Result("a.htm", true);
+    Find<QTabWidget>("PageControl1")->setCurrentWidget(Find<QWidget>("TabSheet7"));
+    Activate();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.focus);
+        Form().SelectResult(0);
+        for (std::size_t i = 0; i < c.shown.size(); ++i) {
+            boxes_.QueueAnswer(platform::mrNo);
+        }
+        QWidget* target = Find<QWidget>(c.focus);
+        target->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(QTest::qWaitFor([target] { return target->hasFocus(); }, 5000));
+        const std::size_t started = starter_.Starts().size();
+        PressEnter();
+        EXPECT_EQ(TakeShown(), c.shown);
+        Strings given;
+        for (std::size_t i = started; i < starter_.Starts().size(); ++i) {
+            given.insert(given.end(), starter_.Starts()[i].args.begin(),
+                         starter_.Starts()[i].args.end());
+        }
+        EXPECT_EQ(given, c.viewed);
+        EXPECT_EQ(Results(), Strings{"a.htm"});
+    }
 }
 
 }  // namespace
