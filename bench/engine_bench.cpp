@@ -11,7 +11,8 @@
 // transformation of a very large page and of a password page, each measured in a child process of
 // its own (getrusage of the child), so that one measurement never inherits another's pages.
 // Goals: e-mail links within 2 times the copy, all links and whole page within 4 times; the site
-// (e-mail links) within 1.5 times its copy; peak memory under 16 MiB whatever the page size; the password page under 3 times
+// (e-mail links) within 1.5 times its copy; the password page within 1.5 times the whole page of
+// the same page; peak memory under 16 MiB whatever the page size; the password page under 3 times
 // the page size.
 #include <fcntl.h>
 #include <spawn.h>
@@ -365,6 +366,7 @@ int main(int argc, char** argv) {
             removeOut, [&] { PlainCopy(big, out); }, repeat);
         PrintHeader("MiB/s");
         PrintRow("plain copy", copy, MiB(bigSize), 0);
+        double wholePage = 0;
         for (const Type& t : kTypes) {
             const ProtectionOptions o = OptionsFor(t);
             const Runs r = Time(
@@ -373,10 +375,15 @@ int main(int argc, char** argv) {
             char size[48];
             std::snprintf(size, sizeof size, "  (output %.1f MiB)", MiB(fs::file_size(out)));
             PrintRow(t.name, r, MiB(bigSize), copy.Median(), Goal(ratio, t.goal) + size);
+            if (t.type == CryptType::ctWholePage && !t.crHead)
+                wholePage = r.Median();
         }
         const Runs pwd = Time(
             removeOut, [&] { PasswordProtectHtmlFile(big, out, "benchmark"); }, repeat);
-        PrintRow("password page", pwd, MiB(bigSize), copy.Median());
+        char vsWhole[48];
+        std::snprintf(vsWhole, sizeof vsWhole, "%.2f x whole page ", pwd.Median() / wholePage);
+        PrintRow("password page", pwd, MiB(bigSize), copy.Median(),
+                 vsWhole + Goal(pwd.Median() / wholePage, 1.5));
 
         // ---- a site of small pages, into a new folder ----
         const fs::path site = work / "site";

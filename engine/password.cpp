@@ -1,12 +1,25 @@
 #include "engine/password.h"
 
+#include <algorithm>
+#include <array>
+#include <bit>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <numeric>
+#include <vector>
 
 #include "engine/entities.h"
 #include "engine/error.h"
+#include "engine/instruction_set.h"
 #include "engine/io.h"
 #include "engine/maker.h"
+#include "engine/password_kernels.h"
 #include "engine/random.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace veil::engine {
 
@@ -28,13 +41,6 @@ constexpr std::string_view kBody =
     "<body><center><form name=qvmpf action='javaScript:qvmpdcr();'><br>Password:<br>"
     "<input type=password name=pwd> <input type=submit value=' OK '></form>%s</center>"
     "<script>document.qvmpf.pwd.focus()</script></body></html>";
-
-std::size_t EscapedLength(unsigned char byte) {
-    if (byte == '\\') {
-        return 2;
-    }
-    return byte >= 64 && byte <= 127 ? 1 : 4;
-}
 
 // Calls emit with every byte of the mapped page text of `content`, in order.
 template <typename Emit>
@@ -82,45 +88,229 @@ class KeyStream {
     std::size_t byLength_ = 0;  // position modulo length_
 };
 
-// The size of the encoded form of the page text that `feed` produces, so that the page can be
-// built at its exact size.
-template <typename Feed>
-std::size_t EncodedSize(std::string_view password, Feed&& feed) {
-    std::size_t size = 0;
-    KeyStream key(password);
-    feed([&](unsigned char byte) { size += EscapedLength(key.Combine(byte)); });
-    return size;
-}
-
-// Where a page goes: a text in memory, or a file through its buffer.
+// Where a page goes: a text in memory, or a file through its buffer (ByteWriter, which has the
+// same members).
 struct StringSink {
     std::string& out;
+    std::size_t placed = 0;
     void Put(unsigned char byte) { out.push_back(static_cast<char>(byte)); }
     void Write(std::string_view text) { out.append(text); }
+    char* Space(std::size_t n) {
+        placed = out.size();
+        out.resize(placed + n);
+        return out.data() + placed;
+    }
+    void Commit(std::size_t n) { out.resize(placed + n); }
 };
 
-// Writes the encoded form of the page text that `feed` produces.
+// One combined byte's form at out; returns its end.
+char* PlaceScriptEscaped(unsigned char byte, char* out) {
+    if (byte == '\\') {
+        out[0] = '\\';
+        out[1] = '\\';
+        return out + 2;
+    }
+    if (byte >= 64 && byte <= 127) {
+        out[0] = static_cast<char>(byte);
+        return out + 1;
+    }
+    out[0] = '\\';
+    out[1] = static_cast<char>('0' + (byte >> 6));
+    out[2] = static_cast<char>('0' + ((byte >> 3) & 7));
+    out[3] = static_cast<char>('0' + (byte & 7));
+    return out + 4;
+}
+
+// The byte-by-byte form: writes the encoded form of the page text that `feed` produces.
 template <typename Sink, typename Feed>
 void WriteEncoded(Sink& sink, std::string_view password, Feed&& feed) {
     constexpr std::size_t kChunk = 64 * 1024;
     KeyStream key(password);
-    std::string chunk;
-    chunk.reserve(kChunk + 4);
+    std::string chunk(kChunk + 4, '\0');
+    char* const start = chunk.data();
+    char* end = start;
     feed([&](unsigned char byte) {
-        AppendScriptEscaped(chunk, key.Combine(byte));
-        if (chunk.size() >= kChunk) {
-            sink.Write(chunk);
-            chunk.clear();
+        end = PlaceScriptEscaped(key.Combine(byte), end);
+        if (end - start >= static_cast<std::ptrdiff_t>(kChunk)) {
+            sink.Write(std::string_view(start, static_cast<std::size_t>(end - start)));
+            end = start;
         }
     });
-    sink.Write(chunk);
+    sink.Write(std::string_view(start, static_cast<std::size_t>(end - start)));
+}
+
+// ---- The vector forms ----
+
+// Page-text bytes mixed per step: their escaped forms (at most four bytes each) fit in a file
+// buffer's free room without growing it.
+constexpr std::size_t kStep = 8 * 1024;
+// A key that repeats within this many bytes is kept as one table; a longer one is made afresh
+// for each step.
+constexpr std::size_t kMaxKeyPeriod = 64 * 1024;
+
+using MixForm = std::size_t (*)(const unsigned char*, const unsigned char*, std::size_t, char*);
+
+// The vector form of the instruction set in use, or none for the scalar one.
+MixForm VectorMixForm() {
+    switch (ActiveInstructionSet()) {
+#if defined(__x86_64__) || defined(__i386__)
+        case InstructionSet::kAvx2:
+            return password_detail::MixAndEscapeAvx2;
+#endif
+        case InstructionSet::kSse2:
+            return password_detail::MixAndEscapeSse2;
+        default:
+            return nullptr;
+    }
+}
+
+// How many of the n bytes at p, from the first on, are below 160 (their own page text).
+std::size_t PlainRun(const unsigned char* p, std::size_t n) {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    // Unsigned p[i] >= 160 is signed (p[i] ^ 0x80) > 31.
+    const __m128i flip = _mm_set1_epi8(static_cast<char>(0x80));
+    const __m128i below = _mm_set1_epi8(static_cast<char>(kFirstEntityByte - 0x80 - 1));
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v =
+            _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)), flip);
+        const auto hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi8(v, below)));
+        if (hits != 0) {
+            return i + static_cast<std::size_t>(std::countr_zero(hits));
+        }
+    }
+#endif
+    while (i < n && p[i] < kFirstEntityByte) {
+        ++i;
+    }
+    return i;
+}
+
+// The length of the longest entity reference (8, "&frac14;" and others): no byte of the content
+// maps to more.
+std::size_t LongestEntity() {
+    static const std::size_t longest =
+        std::ranges::max(EntityNames, {}, &std::string_view::size).size();
+    return longest;
+}
+
+// Maps the content from `at` on into dst, at most `room` (at least LongestEntity()) bytes and
+// never half an entity reference; moves `at` past the bytes taken and returns the length written.
+std::size_t MapStep(std::string_view content, std::size_t& at, unsigned char* dst,
+                    std::size_t room) {
+    const auto* p = reinterpret_cast<const unsigned char*>(content.data());
+    std::size_t written = 0;
+    while (at < content.size()) {
+        const std::size_t span = std::min(content.size() - at, room - written);
+        const std::size_t run = PlainRun(p + at, span);
+        std::memcpy(dst + written, p + at, run);
+        written += run;
+        at += run;
+        if (run == span) {
+            break;
+        }
+        const std::string_view name = EntityName(p[at]);
+        if (room - written < name.size()) {
+            break;
+        }
+        std::memcpy(dst + written, name.data(), name.size());
+        written += name.size();
+        ++at;
+    }
+    return written;
+}
+
+// The key of consecutive steps, each as bytes that lie together. The key repeats every
+// lcm(n, n / 2) bytes (n for an even length, n (n - 1) / 2 for an odd one); when that is short,
+// one table of a period and a step more serves every step, else each step's bytes are made.
+class KeyWindows {
+  public:
+    KeyWindows(std::string_view password, std::size_t window) : stream_(password) {
+        const std::size_t n = password.size();
+        if (n / 2 == 0) {
+            return;  // no page text to key (CheckPagePassword)
+        }
+        if (n <= kMaxKeyPeriod) {
+            period_ = std::lcm(n, n / 2);
+            period_ = period_ <= kMaxKeyPeriod ? period_ : 0;
+        }
+        bytes_.resize(period_ + window);
+        if (period_ != 0) {
+            for (unsigned char& byte : bytes_) {
+                byte = stream_.Combine(0);
+            }
+        }
+    }
+
+    // The key of positions [at, at + n), n at most the window; asked for in order.
+    const unsigned char* At(std::uint64_t at, std::size_t n) {
+        if (period_ != 0) {
+            return bytes_.data() + at % period_;
+        }
+        for (std::size_t k = 0; k < n; ++k) {
+            bytes_[k] = stream_.Combine(0);
+        }
+        return bytes_.data();
+    }
+
+  private:
+    KeyStream stream_;
+    std::size_t period_ = 0;
+    std::vector<unsigned char> bytes_;
+};
+
+// The vector form of WriteEncoded: the page text in steps (each mapped from the content first
+// when `map`), combined with its key window and escaped straight into the sink's room.
+template <typename Sink>
+void WriteEncodedInSteps(Sink& sink, std::string_view text, std::string_view password, bool map,
+                         MixForm mix) {
+    const std::size_t window = std::min(kStep, map ? LongestEntity() * text.size() : text.size());
+    if (window == 0) {
+        return;
+    }
+    KeyWindows key(password, window);
+    std::array<unsigned char, kStep> mapped;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    std::uint64_t position = 0;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const unsigned char* step = mapped.data();
+        std::size_t n = 0;
+        if (map) {
+            n = MapStep(text, at, mapped.data(), window);
+        } else {
+            step = bytes + at;
+            n = std::min(window, text.size() - at);
+            at += n;
+        }
+        char* const out = sink.Space(4 * n + password_detail::kOutSlack);
+        sink.Commit(mix(step, key.At(position, n), n, out));
+        position += n;
+    }
+}
+
+// The encoded form of the page text (mapped from `text` first when `map`), in the instruction set
+// in use.
+template <typename Sink>
+void WriteEncodedText(Sink& sink, std::string_view text, std::string_view password, bool map) {
+    if (const MixForm mix = VectorMixForm()) {
+        WriteEncodedInSteps(sink, text, password, map, mix);
+    } else if (map) {
+        WriteEncoded(sink, password, [&](auto&& emit) { ForEachMappedByte(text, emit); });
+    } else {
+        WriteEncoded(sink, password, [&](auto&& emit) {
+            for (const char ch : text) {
+                emit(static_cast<unsigned char>(ch));
+            }
+        });
+    }
 }
 
 // The template with its slots filled; the encoded text goes straight to the sink, so a page
 // written to a file is never held in memory.
-template <typename Sink, typename Feed>
-void WritePage(Sink& sink, std::string_view password, std::int32_t checkValue,
-               const PasswordPageStarts& starts, Feed&& feed) {
+template <typename Sink>
+void WritePage(Sink& sink, std::string_view kept, std::string_view password,
+               std::int32_t checkValue, const PasswordPageStarts& starts) {
     const std::string& text = PasswordPageTemplate();
     const std::int32_t numbers[] = {checkValue, starts.xorStart, starts.sumStart};
     std::size_t nextNumber = 0;
@@ -133,7 +323,7 @@ void WritePage(Sink& sink, std::string_view password, std::int32_t checkValue,
         const char slot = text[++i];
         if (slot == 's') {
             if (nextText++ == 0) {
-                WriteEncoded(sink, password, feed);
+                WriteEncodedText(sink, kept, password, /*map=*/true);
             }
         } else if (slot == 'd') {
             sink.Write(std::to_string(numbers[nextNumber++]));
@@ -149,9 +339,8 @@ void WritePasswordPage(Sink& sink, std::string_view content, std::string_view pa
                        const PasswordPageStarts& starts) {
     const std::string_view kept = TrimPageContent(content);
     CheckPagePassword(password, !kept.empty());
-    const auto feed = [&](auto&& emit) { ForEachMappedByte(kept, emit); };
-    WritePage(sink, password, PasswordCheckValue(password, starts.xorStart, starts.sumStart),
-              starts, feed);
+    WritePage(sink, kept, password, PasswordCheckValue(password, starts.xorStart, starts.sumStart),
+              starts);
 }
 
 }  // namespace
@@ -200,16 +389,8 @@ std::string MapPageText(std::string_view content) {
 }
 
 void AppendScriptEscaped(std::string& out, unsigned char byte) {
-    if (byte == '\\') {
-        out += "\\\\";
-    } else if (byte >= 64 && byte <= 127) {
-        out.push_back(static_cast<char>(byte));
-    } else {
-        out.push_back('\\');
-        out.push_back(static_cast<char>('0' + (byte >> 6)));
-        out.push_back(static_cast<char>('0' + ((byte >> 3) & 7)));
-        out.push_back(static_cast<char>('0' + (byte & 7)));
-    }
+    char form[4];
+    out.append(form, static_cast<std::size_t>(PlaceScriptEscaped(byte, form) - form));
 }
 
 void CheckPagePassword(std::string_view password, bool hasPageText) {
@@ -225,15 +406,9 @@ void CheckPagePassword(std::string_view password, bool hasPageText) {
 
 std::string EncodePageText(std::string_view pageText, std::string_view password) {
     CheckPagePassword(password, !pageText.empty());
-    const auto feed = [&](auto&& emit) {
-        for (const char ch : pageText) {
-            emit(static_cast<unsigned char>(ch));
-        }
-    };
     std::string encoded;
-    encoded.reserve(EncodedSize(password, feed));
     StringSink sink{encoded};
-    WriteEncoded(sink, password, feed);
+    WriteEncodedText(sink, pageText, password, /*map=*/false);
     return encoded;
 }
 
@@ -257,5 +432,74 @@ void PasswordProtectHtmlFile(const std::string& inputPath, const std::string& ou
     WritePasswordPage(target.Out(), content, password, starts);
     target.Commit();
 }
+
+namespace password_detail {
+
+std::size_t MixAndEscapeSse2(const unsigned char* text, const unsigned char* key, std::size_t n,
+                             char* out) {
+    char* dst = out;
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i topTwo = _mm_set1_epi8(static_cast<char>(0xc0));
+    const __m128i plainTop = _mm_set1_epi8(0x40);
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i seven = _mm_set1_epi8(7);
+    const __m128i three = _mm_set1_epi8(3);
+    const __m128i digitZero = _mm_set1_epi8('0');
+    const auto select = [](__m128i mask, __m128i yes, __m128i no) {
+        return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
+    };
+    for (; i + 16 <= n; i += 16) {
+        const __m128i c = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i)),
+                                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(key + i)));
+        const __m128i isBackslash = _mm_cmpeq_epi8(c, backslash);
+        const __m128i plain =
+            _mm_andnot_si128(isBackslash, _mm_cmpeq_epi8(_mm_and_si128(c, topTwo), plainTop));
+        const auto plainBits = static_cast<unsigned>(_mm_movemask_epi8(plain));
+        if (plainBits == 0xffffu) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), c);
+            dst += 16;
+            continue;
+        }
+        const auto backslashBits = static_cast<unsigned>(_mm_movemask_epi8(isBackslash));
+        // 16-bit shifts bring the next byte's bits into the top of each byte; the masks drop them.
+        const __m128i low = _mm_add_epi8(_mm_and_si128(c, seven), digitZero);
+        const __m128i middle = _mm_add_epi8(_mm_and_si128(_mm_srli_epi16(c, 3), seven), digitZero);
+        const __m128i high = _mm_add_epi8(_mm_and_si128(_mm_srli_epi16(c, 6), three), digitZero);
+        const __m128i first = select(plain, c, backslash);
+        const __m128i second = select(isBackslash, backslash, high);
+        // Each byte's word: the byte or a backslash, then the second backslash or the first
+        // digit, then the other two digits; words[4 k + j] is byte 4 k + j's.
+        const __m128i firstPairs = _mm_unpacklo_epi8(first, second);
+        const __m128i firstPairsHigh = _mm_unpackhi_epi8(first, second);
+        const __m128i digitPairs = _mm_unpacklo_epi8(middle, low);
+        const __m128i digitPairsHigh = _mm_unpackhi_epi8(middle, low);
+        alignas(16) std::uint32_t words[16];
+        _mm_store_si128(reinterpret_cast<__m128i*>(words),
+                        _mm_unpacklo_epi16(firstPairs, digitPairs));
+        _mm_store_si128(reinterpret_cast<__m128i*>(words + 4),
+                        _mm_unpackhi_epi16(firstPairs, digitPairs));
+        _mm_store_si128(reinterpret_cast<__m128i*>(words + 8),
+                        _mm_unpacklo_epi16(firstPairsHigh, digitPairsHigh));
+        _mm_store_si128(reinterpret_cast<__m128i*>(words + 12),
+                        _mm_unpackhi_epi16(firstPairsHigh, digitPairsHigh));
+        if ((plainBits | backslashBits) == 0) {
+            std::memcpy(dst, words, sizeof words);
+            dst += sizeof words;
+            continue;
+        }
+        for (unsigned j = 0; j < 16; ++j) {
+            std::memcpy(dst, &words[j], 4);  // only its first 1, 2 or 4 bytes are kept
+            dst += 4 - 3 * (plainBits >> j & 1u) - 2 * (backslashBits >> j & 1u);
+        }
+    }
+#endif
+    for (; i < n; ++i) {
+        dst = PlaceScriptEscaped(static_cast<unsigned char>(text[i] ^ key[i]), dst);
+    }
+    return static_cast<std::size_t>(dst - out);
+}
+
+}  // namespace password_detail
 
 }  // namespace veil::engine

@@ -16,6 +16,12 @@
 // through a ReplacingFile, so the target changes only when the page is complete and the output may
 // name the input. State: none of its own; each call reseeds the process's generator
 // from the clock and draws the page's two start values from it.
+//
+// The encoded text is made in the instruction set in use (engine/instruction_set.h): byte by byte
+// in the scalar one; with SSE2 or AVX2 in steps of 8 KiB of page text, each combined with a key
+// window and escaped in registers. Every set writes the same bytes. Besides the input, the vector
+// forms hold one step of page text and the key: one period of it and a step more when it repeats
+// within 64 KiB (every even length up to that, odd ones up to 361), else a step's worth.
 namespace veil::engine {
 
 // The page with its five slots: the encoded text ("%s"), the check value, the XOR start and the

@@ -11,14 +11,17 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "engine/entities.h"
 #include "engine/error.h"
+#include "engine/instruction_set.h"
 #include "engine/io.h"
 #include "engine/maker.h"
 #include "engine/random.h"
+#include "transform_test_util.h"
 
 namespace veil::engine {
 namespace {
@@ -554,6 +557,181 @@ TEST_F(PasswordFileTest, MissingOutputFolderIsReported) {
     EXPECT_NE(message.find("No such file or directory"), std::string::npos) << message;
     EXPECT_EQ(Files(), (std::vector<std::string>{"in.htm"}));
 }
+
+// ---- The vector forms against the byte-by-byte form ----
+
+// Each test runs once per instruction set the processor has, and compares with what the scalar
+// set (the byte-by-byte form) writes for the same input.
+class PasswordSetTest : public testing::SetTest {
+  protected:
+    template <typename Work>
+    static auto ByteByByte(Work&& work) {
+        ForceInstructionSet(InstructionSet::kScalar);
+        auto result = work();
+        ForceInstructionSet(GetParam());
+        return result;
+    }
+};
+
+// Lengths on both sides of every width the forms work in (4-byte groups, 16- and 32-byte blocks,
+// 8 KiB steps), passwords whose key repeats early, late or beyond the kept table (an odd length
+// from 363 on), and texts whose combined bytes are of one class (all written as themselves, all
+// backslashes, all octal), of every value, or a random mix of the classes.
+TEST_P(PasswordSetTest, EncodedTextMatchesTheByteByByteForm) {
+    std::vector<std::size_t> lengths;
+    for (std::size_t n = 0; n <= 100; ++n) {
+        lengths.push_back(n);
+    }
+    for (const std::size_t around : {128, 8192, 16384}) {
+        for (std::size_t n = around - 2; n <= around + 2; ++n) {
+            lengths.push_back(n);
+        }
+    }
+    lengths.push_back(3 * 8192 + 37);
+
+    const std::string letters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 !#";
+    std::vector<std::string> passwords = {"ab",
+                                          "xyz",
+                                          "pass",
+                                          "seven77",
+                                          "benchmark",
+                                          "Sixteen chars 16",
+                                          "an odd one of 33 characters, too."};
+    for (const std::size_t n : {361, 362, 363, 1001}) {
+        std::string longPassword;
+        for (std::size_t i = 0; i < n; ++i) {
+            longPassword.push_back(letters[(i * 7 + i / 5) % letters.size()]);
+        }
+        passwords.push_back(longPassword);
+    }
+
+    std::mt19937 gen(104);
+    const auto pick = [&](std::size_t n) {
+        return std::uniform_int_distribution<std::size_t>(0, n - 1)(gen);
+    };
+    // Combined bytes of a class: written as themselves (64 to 127 but the backslash), the
+    // backslash, and written as octal escapes.
+    const auto plain = [&] {
+        const std::size_t v = 64 + pick(63);
+        return static_cast<unsigned char>(v < '\\' ? v : v + 1);
+    };
+    const auto octal = [&] {
+        const std::size_t v = pick(192);
+        return static_cast<unsigned char>(v < 64 ? v : v + 64);
+    };
+    struct Kind {
+        const char* name;
+        std::function<unsigned char(std::size_t)> combined;
+    };
+    const Kind kinds[] = {
+        {"plain", [&](std::size_t) { return plain(); }},
+        {"backslashes", [](std::size_t) { return static_cast<unsigned char>('\\'); }},
+        {"octal", [&](std::size_t) { return octal(); }},
+        {"every value", [](std::size_t j) { return static_cast<unsigned char>(j * 5 + 1); }},
+        {"mixed",
+         [&](std::size_t) {
+             const std::size_t roll = pick(8);
+             return roll < 3 ? plain() : roll == 3 ? static_cast<unsigned char>('\\') : octal();
+         }},
+        // Runs of one class as long as two blocks, so whole blocks of each meet.
+        {"runs",
+         [&](std::size_t j) {
+             const std::size_t run = j / 64 % 3;
+             return run == 0   ? plain()
+                    : run == 1 ? octal()
+                               : static_cast<unsigned char>(j % 3 != 0 ? '\\' : '@');
+         }},
+    };
+    for (const std::string& password : passwords) {
+        // The key byte of page-text position j, as the page's script takes it.
+        const std::string doubled = password + password;
+        const auto key = [&](std::size_t j) {
+            return static_cast<unsigned char>(
+                doubled[j % (password.size() / 2) + j % password.size()]);
+        };
+        for (const Kind& kind : kinds) {
+            for (const std::size_t n : lengths) {
+                std::string text(n, '\0');
+                for (std::size_t j = 0; j < n; ++j) {
+                    text[j] = static_cast<char>(kind.combined(j) ^ key(j));
+                }
+                SCOPED_TRACE(std::string(kind.name) + " text of " + std::to_string(n) +
+                             ", password of " + std::to_string(password.size()));
+                const std::string expected =
+                    ByteByByte([&] { return EncodePageText(text, password); });
+                ASSERT_EQ(EncodePageText(text, password), expected);
+            }
+        }
+    }
+}
+
+// The content is mapped in steps: entity references cut by a step's end, content of bytes that
+// all map (to references of 5 to 8 characters), the bytes 159 and 160 side by side, control bytes
+// inside and at the end.
+TEST_P(PasswordSetTest, PageMatchesTheByteByByteFormAcrossSteps) {
+    struct Case {
+        const char* name;
+        std::string content;
+    };
+    std::vector<Case> cases;
+    std::string allHigh;
+    for (std::size_t i = 0; i < 5000; ++i) {
+        allHigh.push_back(static_cast<char>(160 + i * 37 % 96));
+    }
+    cases.push_back({"all mapped", allHigh});
+    std::string every7;
+    for (std::size_t i = 0; i < 30000; ++i) {
+        every7.push_back(i % 7 == 3 ? static_cast<char>(160 + i % 96)
+                                    : static_cast<char>("a<\\ \"x\t"[i % 7]));
+    }
+    cases.push_back({"one in seven mapped", every7});
+    for (std::size_t at = 8180; at <= 8192; ++at) {
+        std::string near(8200, 'q');
+        near[at] = '\xbe';  // "&frac34;"
+        near[at + 2] = '\xa0';
+        cases.push_back({"a reference near a step's end", near});
+    }
+    std::string edges;
+    for (std::size_t i = 0; i < 20000; ++i) {
+        edges.push_back(static_cast<char>("\x9f\xa0\x7f\x80\xff\x00\x5c\x40\x3f"[i % 9]));
+    }
+    cases.push_back({"edge bytes", edges + "\r\n\t"});
+
+    for (const std::string password : {"ab", "benchmark", "Sixteen chars 16"}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + " of " + std::to_string(c.content.size()) +
+                         ", password " + password);
+            const std::string expected = ByteByByte([&] {
+                return BuildPasswordPage(c.content, password, {7321, 456789});
+            });
+            ASSERT_EQ(BuildPasswordPage(c.content, password, {7321, 456789}), expected);
+        }
+    }
+}
+
+// Through the file's buffer: the same file as the byte-by-byte form, which opens with its
+// password.
+TEST_P(PasswordSetTest, FileMatchesTheByteByByteForm) {
+    std::string content;
+    for (int i = 0; i < 4000; ++i) {
+        content +=
+            "<p>Gr\xfc\xdf"
+            "e " +
+            std::to_string(i) + " \\ 'q' \xa9</p>\r\n";
+    }
+    Put(Path("in.htm"), content);
+    ByteByByte([&] {
+        PasswordProtectHtmlFile(Path("in.htm"), Path("scalar.htm"), "letmein");
+        return 0;
+    });
+    PasswordProtectHtmlFile(Path("in.htm"), Path("out.htm"), "letmein");
+    const std::string page = Get(Path("out.htm"));
+    EXPECT_EQ(page, Get(Path("scalar.htm")));
+    EXPECT_EQ(OpenPage(page, "letmein"), MapPageText(TrimPageContent(content)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sets, PasswordSetTest, ::testing::ValuesIn(AvailableInstructionSets()),
+                         testing::SetName);
 
 }  // namespace
 }  // namespace veil::engine
