@@ -4,13 +4,12 @@
 #include <utility>
 
 #include <QFont>
-#include <QFontInfo>
-#include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
 #include <QString>
 #include <QWidget>
 
+#include "app/textFit.h"
 #include "localisation/dialog_texts.h"
 #include "platform/code_page.h"
 #include "platform/error_box.h"
@@ -46,22 +45,11 @@ inline QLabel* PlaceLabel(QWidget* parent, const char* name, const char* text, i
 // The dialogs' boxes were drawn for a smaller system font than a Linux desktop's: a text that
 // would be clipped in its box is shown in a smaller font, down to 7 pixels, rather than losing its
 // end. Each call starts again from the window's own font, so a shorter text gets it back.
-inline void FitTextInBox(QLabel* label, QSize box) {
-    QFont font = label->parentWidget() != nullptr ? label->parentWidget()->font() : label->font();
-    font.setBold(label->font().bold());
-    for (int pixels = QFontInfo(font).pixelSize(); pixels > 7; --pixels) {
-        const QFontMetrics metrics(font);
-        const QRect need =
-            label->wordWrap()
-                ? metrics.boundingRect(QRect(0, 0, box.width(), 10000), Qt::TextWordWrap,
-                                       label->text())
-                : metrics.boundingRect(label->text());
-        if (need.width() <= box.width() && need.height() <= box.height()) {
-            break;
-        }
-        font.setPixelSize(pixels - 1);
-    }
-    label->setFont(font);
+inline void FitTextInBox(QWidget* control, QSize box) {
+    QFont font =
+        control->parentWidget() != nullptr ? control->parentWidget()->font() : control->font();
+    font.setBold(control->font().bold());
+    FitControlText(control, font, box);
 }
 
 // A button at x, y of the given size; marked localisable. In a dialog Enter presses it while it

@@ -36,6 +36,7 @@ namespace veil::app {
 class AddingScope;
 class Application;
 class TStringGrid;
+class TextFitter;
 
 // The copyright notice that the window is designed with in edit_Copy; Restore all defaults
 // writes it back.
@@ -476,6 +477,8 @@ class TmainForm : public QMainWindow {
     void SetEditColour(QLineEdit* edit, bool windowColour);
 
     Application& app_;
+    // Keeps the texts of the window's controls in their places (mainFormLayout.cpp).
+    TextFitter* fitter_ = nullptr;
     // While files are being added: the entries already listed and the folders walked.
     FileAdding* adding_ = nullptr;
     bool formShown_ = false;

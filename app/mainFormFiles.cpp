@@ -22,6 +22,7 @@
 #include "app/fileList.h"
 #include "app/help.h"
 #include "app/mainForm.h"
+#include "app/textFit.h"
 #include "localisation/text_lookup.h"
 #include "platform/code_page.h"
 #include "platform/error_box.h"
@@ -273,6 +274,7 @@ void TmainForm::UpdateFileButtons() {
 void TmainForm::UpdateFileCount() {
     Label29->setText(platform::ToScreen(std::to_string(fileList->count()) + " " +
                                         LocalizedText("mainWindow", "lb_file_s", "file(s)")));
+    fitter_->Fit(Label29);
 }
 
 }  // namespace veil::app

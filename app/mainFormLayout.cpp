@@ -2,6 +2,10 @@
 // Every control is a direct child of its tab sheet, created in the order in which the sheet holds
 // it (the localiser visits them in that order); layouts only place them.
 
+#include <algorithm>
+#include <initializer_list>
+
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QFrame>
@@ -19,6 +23,7 @@
 #include <QRadioButton>
 #include <QShortcut>
 #include <QStyle>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -27,6 +32,7 @@
 #include "app/mainForm.h"
 #include "app/maker.h"
 #include "app/stringGrid.h"
+#include "app/textFit.h"
 #include "localisation/dialog_texts.h"
 #include "platform/code_page.h"
 
@@ -68,11 +74,16 @@ QLabel* Label(QWidget* sheet, const char* name, const char* text) {
     return label;
 }
 
-// An explanatory label under an option.
+// An explanatory label under an option. One that wraps has room for four lines; a longer text is
+// drawn smaller (TextFitter), and what still does not fit is cut at the bottom.
 QLabel* Note(QWidget* sheet, const char* name, const char* text, bool wrap) {
     QLabel* label = Label(sheet, name, text);
     label->setFont(HintFont(sheet->font()));
     label->setWordWrap(wrap);
+    if (wrap) {
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        label->setMaximumHeight(4 * label->fontMetrics().lineSpacing());
+    }
     return label;
 }
 
@@ -179,6 +190,33 @@ QAction* Item(QMenu* menu, const char* name, const char* caption, const QKeySequ
     return item;
 }
 
+// The tabs of the pages: each as wide as its caption up to a limit, a longer caption cut short
+// with an ellipsis; tabs that do not fit the window's width scroll.
+class PageTabBar : public QTabBar {
+  public:
+    explicit PageTabBar(QWidget* parent) : QTabBar(parent) {
+        setUsesScrollButtons(true);
+        setElideMode(Qt::ElideRight);
+    }
+
+  protected:
+    QSize tabSizeHint(int index) const override {
+        QSize size = QTabBar::tabSizeHint(index);
+        size.setWidth(std::min(size.width(), kMaxTabCharacters * fontMetrics().averageCharWidth()));
+        return size;
+    }
+    // A tab is not squeezed below that: the tabs scroll instead.
+    QSize minimumTabSizeHint(int index) const override { return tabSizeHint(index); }
+
+  private:
+    static constexpr int kMaxTabCharacters = 30;
+};
+
+class PageControl : public QTabWidget {
+  public:
+    explicit PageControl(QWidget* parent) : QTabWidget(parent) { setTabBar(new PageTabBar(this)); }
+};
+
 // A separator's caption is "-" (TmainForm::MenuCaption); a language file may turn it into an item.
 QAction* Separator(QMenu* menu, const char* name) {
     QAction* line = menu->addSeparator();
@@ -224,10 +262,7 @@ void TmainForm::BuildForm() {
     Bevel1->setFrameShadow(QFrame::Sunken);
     layout->addWidget(Bevel1);
 
-    PageControl1 = Named(new QTabWidget(central), "PageControl1");
-    // All eight tabs stay in view: the window is as wide as they need.
-    PageControl1->setUsesScrollButtons(false);
-    PageControl1->setMinimumWidth(620);
+    PageControl1 = Named(new PageControl(central), "PageControl1");
     layout->addWidget(PageControl1, 1);
 
     TabSheet1 = Named(new QWidget(), "TabSheet1");
@@ -246,6 +281,8 @@ void TmainForm::BuildForm() {
     PageControl1->addTab(TabSheet6, ToScreen("Ta&gs to skip"));
     PageControl1->addTab(TabSheet8, ToScreen("&Effects"));
     PageControl1->addTab(TabSheet7, ToScreen("Res&ults"));
+    // The window is as wide as the eight tabs with their design captions.
+    PageControl1->setMinimumWidth(std::max(620, PageControl1->tabBar()->sizeHint().width()));
 
     BuildFilesPage();
     BuildEncryptionPage();
@@ -265,9 +302,27 @@ void TmainForm::BuildForm() {
     Timer1 = Named(new QTimer(this), "Timer1");
     Timer1->setInterval(750);
 
-    // The window keeps the size its contents ask for: fixed for the user, yet a longer text of
-    // another language still fits.
-    QMainWindow::layout()->setSizeConstraint(QLayout::SetFixedSize);
+    // The window keeps the size of its design, whatever the language file gives it: the tabs
+    // scroll, and a text too long for its place is drawn smaller, then cut (TextFitter).
+    setFixedSize(sizeHint());
+    // The buttons beside the file list and the results list, and the password box beside its
+    // edit, keep those their room.
+    for (QWidget* beside : std::initializer_list<QWidget*>{
+             Button3, Button13, Button4, Button5, Button6, Button7, Button9, Button8, Button12,
+             Button15, Button10, check_SaveOptions}) {
+        beside->setMaximumWidth(width() / 3);
+    }
+    check_passw->setMaximumWidth(width() / 2);
+    fitter_ = new TextFitter(this);
+    for (QWidget* control : centralWidget()->findChildren<QWidget*>()) {
+        const auto* label = qobject_cast<QLabel*>(control);
+        const bool text = label != nullptr ? label->pixmap().isNull()
+                                           : qobject_cast<QAbstractButton*>(control) != nullptr &&
+                                                 qobject_cast<QToolButton*>(control) == nullptr;
+        if (text && !control->objectName().isEmpty()) {
+            fitter_->Watch(control);
+        }
+    }
 }
 
 void TmainForm::BuildFilesPage() {

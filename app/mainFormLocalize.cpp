@@ -17,6 +17,7 @@
 #include "app/application.h"
 #include "app/mainForm.h"
 #include "app/qintro.h"
+#include "app/textFit.h"
 #include "localisation/dialog_texts.h"
 #include "localisation/first_run.h"
 #include "localisation/language_menu.h"
@@ -109,6 +110,7 @@ void TmainForm::formLocalize() {
     // The count under the file list would otherwise keep the word of the language it was last
     // built in until the list changes.
     UpdateFileCount();
+    fitter_->FitAll();
 }
 
 void TmainForm::BuildLanguageMenu() {
