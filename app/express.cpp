@@ -196,6 +196,9 @@ void TexpressForm::formLocalize() {
                                   {"b3", Button3},
                                   {"bt_F1", bt_F1},
                                   {"cb_clap", cb_clap}});
+    // The box's long text on its own row, as wide as the window less its margins.
+    const QMargins margins = layout()->contentsMargins();
+    FitTextInBox(cb_clap, QSize(kClientWidth - margins.left() - margins.right(), kClapRowHeight));
 }
 
 void TexpressForm::SpeedButton2Click() {

@@ -283,6 +283,34 @@ TEST_F(ExpressStartTest, EndsAlsoOnAFirstStartAndWithoutEncrypt) {
     EXPECT_TRUE(FileExists(Folder() + kFirstRunMarker));
 }
 
+// The box's long text on its row shows whole, in the built-in English and in the German that
+// ships with the program.
+class ExpressBoxText : public ExpressStartTest,
+                       public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ExpressBoxText, ShowsWholeOnItsRow) {
+    const std::string language = GetParam();
+    if (!language.empty()) {
+        WriteLanguage(language, ReadFile(std::string(QT_TESTCASE_SOURCEDIR) + "/../../data/Lang/" +
+                                         language + ".lng"));
+        ChooseLanguage(language);
+    }
+    CreateWithDialog({"-e", input_}, [&](TexpressForm& express) {
+        const QCheckBox& box = *express.cb_clap;
+        EXPECT_TRUE(box.text().startsWith(language.empty() ? "Close the program" : "Programm"))
+            << box.text().toStdString();
+        EXPECT_LE(box.sizeHint().width(), box.width());
+        EXPECT_TRUE(express.rect().contains(box.geometry()));
+        express.Button2->click();
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, ExpressBoxText, ::testing::Values("", "Deutsch"),
+                         [](const ::testing::TestParamInfo<const char*>& test) {
+                             return *test.param == '\0' ? std::string("English")
+                                                        : std::string(test.param);
+                         });
+
 TEST_F(ExpressStartTest, TheBoxUntickedLetsTheProgramGoOn) {
     CreateWithDialog({"-e"}, [](TexpressForm& express) {
         EXPECT_EQ(express.Edit1->text(), QString());

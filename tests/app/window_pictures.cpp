@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QFrame>
@@ -133,6 +134,14 @@ int WriteWindowPictures(const std::string& folder, const std::string& language) 
         save(*dialog, QString::fromLatin1(name));
         dialog->hide();
     }
+    // Express protection as a start with "-e" shows it: with the box that ends the program.
+    TexpressForm& express = *app.expressForm();
+    express.cb_clap->show();
+    express.setFixedSize(TexpressForm::kClientWidth, TexpressForm::kClientHeight);
+    express.show();
+    QApplication::processEvents();
+    save(express, QStringLiteral("expressForm-e"));
+    express.hide();
     form.hide();
     return failures == 0 ? 0 : 1;
 }
