@@ -91,6 +91,36 @@ int WriteWindowPictures(const std::string& folder, const std::string& language) 
         menu->adjustSize();
         save(*menu, QStringLiteral("menu-%1").arg(menu->objectName()));
     }
+    // Where things lie in the main window's pictures, for the slides of the quick intro
+    // (scripts/make-slides): "name x y width height" a line, in the window's pixels; a menu lies
+    // where it opens, the Options menu under its title and the preset submenu beside its item.
+    {
+        QFile places(QDir(QString::fromStdString(folder)).filePath("places.txt"));
+        if (places.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
+            auto write = [&](const QString& name, const QRect& rect) {
+                places.write(QStringLiteral("%1 %2 %3 %4 %5\n")
+                                 .arg(name)
+                                 .arg(rect.x())
+                                 .arg(rect.y())
+                                 .arg(rect.width())
+                                 .arg(rect.height())
+                                 .toUtf8());
+            };
+            write(QStringLiteral("window"), form.rect());
+            write(QStringLiteral("PageControl1"),
+                  QRect(form.PageControl1->mapTo(&form, QPoint(0, 0)), form.PageControl1->size()));
+            const QRect title = form.menuBar()->actionGeometry(form.Options1->menuAction());
+            const QRect options(form.menuBar()->mapTo(&form, title.bottomLeft() + QPoint(0, 1)),
+                                form.Options1->size());
+            write(QStringLiteral("menu-Options1"), options);
+            const QRect item = form.Options1->actionGeometry(form.Presets1->menuAction());
+            write(QStringLiteral("menu-Presets1"),
+                  QRect(options.topLeft() + QPoint(options.width(), item.y()),
+                        form.Presets1->size()));
+        } else {
+            ++failures;
+        }
+    }
     // The folder dialogs, opened at the program folder, as they come up modally.
     for (QDialog* dialog : std::initializer_list<QDialog*>{app.addFolder(), app.folderBrowser()}) {
         dialog->findChild<TDirectoryListBox*>(QStringLiteral("DirectoryListBox1"))
