@@ -387,12 +387,6 @@ ByteReader::ByteReader(const std::string& path, std::size_t bufferSize)
     sizeAtOpen_ = static_cast<std::uint64_t>(st.st_size);
 }
 
-ByteReader::ByteReader(int fd, std::string path, std::size_t bufferSize)
-    : path_(std::move(path)),
-      fd_(fd),
-      buffer_(bufferSize == 0 ? 1 : bufferSize),
-      chunk_(buffer_.size()) {}
-
 ByteReader::ByteReader(ByteSource& source, std::string label, std::size_t bufferSize,
                        std::string spillFolder)
     : path_(std::move(label)),
@@ -671,13 +665,6 @@ void ByteWriter::Flush() {
         used_ = 0;
         WriteAll(fd_, path_, buffer_.data(), n);
     }
-}
-
-int ByteWriter::Release() {
-    Flush();
-    const int fd = fd_;
-    fd_ = -1;
-    return fd;
 }
 
 void ByteWriter::Close() {

@@ -104,9 +104,6 @@ public:
     // Opens the file at path. Only a regular file (or a link to one) is read: a pipe, a device or
     // a folder is refused without waiting on it, as it could block the open or never end.
     explicit ByteReader(const std::string& path, std::size_t bufferSize = kDefaultBufferSize);
-    // Reads the open descriptor fd, which must stand at the file's start (offsets, and the look
-    // ahead of PeekAt, count from there), and owns it; path names it in messages.
-    ByteReader(int fd, std::string path, std::size_t bufferSize = kDefaultBufferSize);
     // Reads what source produces; label names it in messages. Bytes looked at ahead (PeekAt) are
     // held until read, beyond kLookAheadMemoryLimit in a file with no name in spillFolder.
     ByteReader(ByteSource& source, std::string label, std::size_t bufferSize,
@@ -235,8 +232,6 @@ public:
     void Flush();
     // Flushes and closes; a failure of either raises. Calling it twice is harmless.
     void Close();
-    // Flushes and hands the descriptor, still open, to the caller; the writer is then closed.
-    int Release();
     const std::string& Path() const { return path_; }
     int Descriptor() const { return fd_; }
 

@@ -1,14 +1,9 @@
 #include "engine/protect.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <stdexcept>
 
 #include "engine/encoding_pass.h"
-#include "engine/error.h"
 #include "engine/maker.h"
 #include "engine/random.h"
 #include "engine/scan.h"
@@ -26,10 +21,6 @@ using CopyStep = void (*)(std::string_view, ByteReader&, ByteWriter&, bool&);
 
 bool CopyThrough(std::string_view pattern, ByteReader& input, ByteWriter& output,
                  bool& insideScript, bool* insideComment, bool once = false);
-
-[[noreturn]] void Fail(const std::string& what, const std::string& path, const std::string& why) {
-    throw EngineError(what + " " + VisibleName(path) + ": " + why);
-}
 
 // ---- the texts of the options, as their places read them ----
 //
@@ -433,42 +424,51 @@ bool SkipByteOrderMark(ByteReader& input) {
     return true;
 }
 
-void Transform(const std::string& inputPath, const std::string& outputPath,
-               const ProtectionOptions& options, std::size_t bufferSize, bool reference) {
+// Pass 1's bytes as the reference's pass 2 reads them: taken out of the writer that holds them.
+class HeldPassOne final : public ByteSource {
+public:
+    explicit HeldPassOne(ByteWriter& held) : held_(held) {}
+    std::size_t Pull(char* dst, std::size_t n) override { return held_.Drain(dst, n); }
+
+private:
+    ByteWriter& held_;
+};
+
+void Transform(ByteReader& input, ByteWriter& output, const ProtectionOptions& options,
+               std::size_t bufferSize, const std::string& spillFolder, bool reference) {
     TransformState state;
     state.skip128Flag = options.skip128;
+    state.spillFolder = spillFolder;
     SeedFromClock();
 
-    ByteReader input(inputPath, bufferSize);
     const bool byteOrderMark = SkipByteOrderMark(input);
-    // The target is checked (and its new file made) before any work: a page that may not be
-    // written is refused at once.
-    ReplacingFile target(outputPath, bufferSize);
-
-    // What outgrows memory goes beside the output, where the run writes anyway, in a file with no
-    // name: a second protection in the same folder can neither read nor remove it.
-    state.spillFolder = FolderOf(outputPath);
     const std::string label = TemporaryFileLabel(state.spillFolder);
     if (reference) {
-        // Pass 1 whole into the file, then pass 2 reads it back through the same descriptor.
-        ByteWriter temp(CreateUnnamedFile(state.spillFolder, label), label, bufferSize);
-        RunPassOne(input, temp, options, state, byteOrderMark, &CopyThroughPatternReference);
-        input.Close();
-        const int tempFd = temp.Release();
-        ByteReader tempIn(tempFd, label, bufferSize);
-        if (::lseek(tempFd, 0, SEEK_SET) != 0) {
-            Fail("Unable to read", label, std::strerror(errno));
-        }
-        RunEncodingPassReference(tempIn, target.Out(), options, state);
-        tempIn.Close();
+        // Pass 1 whole, then pass 2 reads it back.
+        ByteWriter held(ByteWriter::InMemory{}, bufferSize);
+        RunPassOne(input, held, options, state, byteOrderMark, &CopyThroughPatternReference);
+        HeldPassOne passOne(held);
+        ByteReader page(passOne, label, bufferSize, state.spillFolder);
+        RunEncodingPassReference(page, output, options, state);
     } else {
         PassOne passOne(input, options, byteOrderMark, bufferSize);
         ByteReader page(passOne, label, bufferSize, state.spillFolder);
-        RunEncodingPass(page, target.Out(), options, state);
-        input.Close();
+        RunEncodingPass(page, output, options, state);
     }
-    target.Out().Write(kLineBreak);
-    WriteTail(target.Out(), options);
+    output.Write(kLineBreak);
+    WriteTail(output, options);
+}
+
+void TransformFile(const std::string& inputPath, const std::string& outputPath,
+                   const ProtectionOptions& options, std::size_t bufferSize, bool reference) {
+    ByteReader input(inputPath, bufferSize);
+    // The target is checked (and its new file made) before any work: a page that may not be
+    // written is refused at once.
+    ReplacingFile target(outputPath, bufferSize);
+    // What outgrows memory goes beside the output, where the run writes anyway, in a file with no
+    // name: a second protection in the same folder can neither read nor remove it.
+    Transform(input, target.Out(), options, bufferSize, FolderOf(outputPath), reference);
+    input.Close();
     target.Commit();
 }
 
@@ -676,12 +676,23 @@ void ProtectHtmlFile(const std::string& inputPath, const std::string& outputPath
 
 void ProtectHtmlFile(const std::string& inputPath, const std::string& outputPath,
                      const ProtectionOptions& options, std::size_t bufferSize) {
-    Transform(inputPath, outputPath, options, bufferSize, false);
+    TransformFile(inputPath, outputPath, options, bufferSize, false);
 }
 
 void ProtectHtmlFileReference(const std::string& inputPath, const std::string& outputPath,
                               const ProtectionOptions& options, std::size_t bufferSize) {
-    Transform(inputPath, outputPath, options, bufferSize, true);
+    TransformFile(inputPath, outputPath, options, bufferSize, true);
+}
+
+void ProtectHtmlStream(ByteReader& input, ByteWriter& output, const ProtectionOptions& options,
+                       std::size_t bufferSize, const std::string& spillFolder) {
+    Transform(input, output, options, bufferSize, spillFolder, false);
+}
+
+void ProtectHtmlStreamReference(ByteReader& input, ByteWriter& output,
+                                const ProtectionOptions& options, std::size_t bufferSize,
+                                const std::string& spillFolder) {
+    Transform(input, output, options, bufferSize, spillFolder, true);
 }
 
 }  // namespace veil::engine

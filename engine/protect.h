@@ -22,7 +22,8 @@
 //   buffer. No temporary file is made for an ordinary page; only a look-ahead or a link capture
 //   that outgrows its memory bound (1 MiB each) goes on in a file with no name beside the output
 //   (or, where the file system has none, one whose hidden name is removed as soon as it is made).
-//   The reference form keeps the plain order: pass 1 whole into such a file, then pass 2 from it.
+//   The reference form keeps the plain order: pass 1 whole, then pass 2 from it; being only for
+//   checking, it holds pass 1 in memory however long the page.
 //   A page that begins with a UTF-8 byte-order mark keeps it as its first three bytes, before
 //   every addition. The output is written beside its target and put in its place only when
 //   complete, with the target's permission bits (ReplacingFile); so outputPath may name the
@@ -149,6 +150,17 @@ void ProtectHtmlFile(const std::string& inputPath, const std::string& outputPath
 void ProtectHtmlFileReference(const std::string& inputPath, const std::string& outputPath,
                               const ProtectionOptions& options,
                               std::size_t bufferSize = kDefaultBufferSize);
+
+// The transformation between two streams, which ProtectHtmlFile runs between the page's file and
+// its new one (and checks run on bytes in memory): the page from input's first byte on, the
+// protected page written to output, which is neither flushed nor closed. Seeds the generator as
+// ProtectHtmlFile does; what outgrows memory goes to files with no name in spillFolder (empty:
+// the current folder), as ProtectHtmlFile puts them beside the output.
+void ProtectHtmlStream(ByteReader& input, ByteWriter& output, const ProtectionOptions& options,
+                       std::size_t bufferSize, const std::string& spillFolder);
+void ProtectHtmlStreamReference(ByteReader& input, ByteWriter& output,
+                                const ProtectionOptions& options, std::size_t bufferSize,
+                                const std::string& spillFolder);
 
 // Copies bytes from input to output up to and including the first occurrence of pattern (letters
 // A to Z in either case), or to the end of the input; a match needs bytes read by this call. On

@@ -13,6 +13,7 @@
 #include "engine/error.h"
 #include "engine/io.h"
 #include "engine/random.h"
+#include "memory_page.h"
 #include "transform_test_util.h"
 
 namespace veil::engine {
@@ -114,8 +115,8 @@ ProtectionOptions Options(CryptType type = CryptType::ctEmailLinks) {
 
 class ProtectTest : public testing::FolderTest {
 protected:
-    // Protects `page` with buffers of 1, 7 and 64K bytes and through each entry point; all must
-    // agree, leave no temporary file behind and leave the source as it was.
+    // Protects `page` with buffers of 1, 7 and 64K bytes and through each entry point, on files and
+    // in memory; all must agree, leave no temporary file behind and leave the source as it was.
     std::string Protect(const std::string& page, const ProtectionOptions& options) {
         const std::string in = Path("page.htm");
         const std::string out = Path("out.htm");
@@ -137,6 +138,14 @@ protected:
             }
             EXPECT_EQ(Names(), (std::vector<std::string>{"out.htm", "page.htm"}));
             EXPECT_EQ(Get(in), page);
+        }
+        // The same streams over the page's bytes in memory, as the fuzz target runs them.
+        for (const std::size_t size : {std::size_t{1}, std::size_t{7}, kDefaultBufferSize}) {
+            for (const auto form : {testing::Form::kFast, testing::Form::kReference}) {
+                EXPECT_EQ(testing::ProtectInMemory(page, options, size, form, Path("")), first)
+                    << "in memory, buffer " << size
+                    << (form == testing::Form::kFast ? "" : ", reference");
+            }
         }
         return first;
     }
