@@ -9,11 +9,15 @@
 // - the output does not depend on the buffer size, and the tail additions only append;
 // - the step-by-step transformer, and the fast one with each instruction set the processor has,
 //   write the same bytes;
+// - the page protected once through real files is the one protected in memory, its source is
+//   left as it was and nothing is left beside it; every other protection of an input runs in
+//   memory, where it costs no system calls;
 // - a password page's stored text XORs back to the trimmed, mapped page and its check value is the
 //   password's; a refused password is refused for the documented reasons only;
 // - both clipboard encodings decode back to their text.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -31,11 +35,14 @@
 #include "engine/password.h"
 #include "engine/protect.h"
 #include "engine/random.h"
+#include "tests/engine/memory_page.h"
 #include "unescape.h"
 
 namespace {
 
 using namespace veil::engine;
+using veil::engine::testing::Form;
+using veil::engine::testing::ProtectInMemory;
 namespace fs = std::filesystem;
 
 [[noreturn]] void Fault(const char* what) {
@@ -258,33 +265,46 @@ void ExpectPassOneBack(const std::string& shown, const std::string& pass1, const
     Expect(j == pass1.size(), "bytes of the page are missing from the output");
 }
 
+std::string ProtectedInMemory(std::string_view page, const ProtectionOptions& options,
+                              std::size_t bufferSize, Form form = Form::kFast) {
+    return ProtectInMemory(page, options, bufferSize, form, WorkDir().string() + "/");
+}
+
 void FuzzProtect(const std::uint8_t* data, std::size_t size) {
     if (size < 6) return;
     const Parsed parsed = ParseOptions(data);
     const ProtectionOptions& options = parsed.options;
     const std::string_view page(reinterpret_cast<const char*>(data) + 6, size - 6);
+
+    // The comparisons run in memory, through the same buffered streams as files.
+    const std::string a = ProtectedInMemory(page, options, parsed.bufferSize);
+    if (parsed.bufferSize != kDefaultBufferSize) {
+        Expect(ProtectedInMemory(page, options, kDefaultBufferSize) == a, "the output depends on the buffer size");
+    }
+    // Same clock, so same draws: byte for byte the same page.
+    Expect(ProtectedInMemory(page, options, parsed.bufferSize, Form::kReference) == a,
+           "the fast transformer differs from the step-by-step one");
+    const InstructionSet best = ActiveInstructionSet();
+    for (const InstructionSet set : AvailableInstructionSets()) {
+        if (set == best) continue;  // that is how `a` was made
+        ForceInstructionSet(set);
+        const std::string s = ProtectedInMemory(page, options, parsed.bufferSize);
+        ForceInstructionSet(std::nullopt);
+        Expect(s == a, "an instruction set changes the protected page");
+    }
+
+    // Once through files, so that the reads, writes and replacing of real files are fuzzed too.
+    // From 64 bytes on the file streams meet all their cases (a read cut at the buffer, a full
+    // buffer written out, a long write going straight through), while a 7-byte buffer would cost
+    // a system call per 7 bytes; the runs in memory keep the 7-byte buffers.
     const std::string input = Path("page.htm");
     Put(input, page);
-
-    ProtectHtmlFile(input, Path("a.htm"), options, parsed.bufferSize);
-    const std::string a = Get(Path("a.htm"));
+    ProtectHtmlFile(input, Path("a.htm"), options, std::max<std::size_t>(parsed.bufferSize, 64));
+    Expect(Get(Path("a.htm")) == a, "the page protected through files differs from the one in memory");
     Expect(Get(input) == page, "the source page was changed");
     for (const auto& entry : fs::directory_iterator(WorkDir())) {
         const std::string name = entry.path().filename().string();
         Expect(name.find(".htm") != std::string::npos && name[0] != '.', "a file was left beside the pages");
-    }
-    if (parsed.bufferSize != kDefaultBufferSize) {
-        ProtectHtmlFile(input, Path("c.htm"), options);
-        Expect(Get(Path("c.htm")) == a, "the output depends on the buffer size");
-    }
-    // Same clock, so same draws: byte for byte the same page.
-    ProtectHtmlFileReference(input, Path("r.htm"), options, parsed.bufferSize);
-    Expect(Get(Path("r.htm")) == a, "the fast transformer differs from the step-by-step one");
-    for (const InstructionSet set : AvailableInstructionSets()) {
-        ForceInstructionSet(set);
-        ProtectHtmlFile(input, Path("s.htm"), options, parsed.bufferSize);
-        ForceInstructionSet(std::nullopt);
-        Expect(Get(Path("s.htm")) == a, "an instruction set changes the protected page");
     }
 
     // Without the tail additions, the same page in the same second is a prefix of it.
@@ -293,8 +313,7 @@ void FuzzProtect(const std::uint8_t* data, std::size_t size) {
     noTail.disOffUrl.reset();
     noTail.stBarText.reset();
     noTail.disPrint = false;
-    ProtectHtmlFile(input, Path("b.htm"), noTail);
-    std::string b = Get(Path("b.htm"));
+    std::string b = ProtectedInMemory(page, noTail, kDefaultBufferSize);
     std::string_view av(a);
     if (options.emptyLinesText) {
         const std::string end = EmptyLines();
