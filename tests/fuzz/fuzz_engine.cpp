@@ -13,7 +13,8 @@
 //   left as it was and nothing is left beside it; every other protection of an input runs in
 //   memory, where it costs no system calls;
 // - a password page's stored text XORs back to the trimmed, mapped page and its check value is the
-//   password's; a refused password is refused for the documented reasons only;
+//   password's, and every instruction set writes the same page; a refused password is refused for
+//   the documented reasons only;
 // - both clipboard encodings decode back to their text.
 #include <unistd.h>
 
@@ -403,6 +404,17 @@ void FuzzPassword(const std::uint8_t* data, std::size_t size) {
     Expect(sumStart >= 5000 && sumStart <= 9999 && xorStart >= 300000 && xorStart < 500000, "a start value out of range");
     Expect(check == CheckValue(password, static_cast<std::int32_t>(xorStart), static_cast<std::int32_t>(sumStart)),
            "the check value is not the password's");
+
+    // Same clock, so same starts: each instruction set writes the same page, in memory.
+    const PasswordPageStarts starts = DrawPasswordPageStarts();
+    const InstructionSet best = ActiveInstructionSet();
+    for (const InstructionSet set : AvailableInstructionSets()) {
+        if (set == best) continue;  // that is how `page` was made
+        ForceInstructionSet(set);
+        const std::string s = BuildPasswordPage(content, password, starts);
+        ForceInstructionSet(std::nullopt);
+        Expect(s == page, "an instruction set changes the password page");
+    }
 }
 
 std::string BrowserLineEnds(std::string_view text) {
