@@ -4,6 +4,7 @@
 #include <QListWidget>
 #include <QPalette>
 
+#include "localisation/text_lookup.h"
 #include "platform/code_page.h"
 
 namespace veil::app {
@@ -12,6 +13,41 @@ namespace {
 
 // Where an item keeps its entry's bytes.
 constexpr int kEntryRole = Qt::UserRole;
+
+// A line of the list. An entry the run cannot use is greyed and says why when the pointer rests
+// on it, in the language chosen at that moment; an empty one shows as "" so that it can be seen,
+// selected and removed.
+class EntryLine : public QListWidgetItem {
+  public:
+    EntryLine(const std::string& entry, const QListWidget& list)
+        : QListWidgetItem(entry.empty() ? QStringLiteral("\"\"") : platform::ToScreen(entry)),
+          usable_(IsUsableEntry(entry)),
+          empty_(entry.empty()) {
+        setData(kEntryRole, QByteArray(entry.data(), static_cast<qsizetype>(entry.size())));
+        if (!usable_)
+            setForeground(list.palette().brush(QPalette::Disabled, QPalette::Text));
+    }
+
+    QVariant data(int role) const override {
+        if (role == Qt::ToolTipRole && !usable_)
+            return platform::ToScreen(Hint());
+        return QListWidgetItem::data(role);
+    }
+
+  private:
+    std::string Hint() const {
+        if (empty_)
+            return localisation::LocalizedText(
+                "mainWindow", "emptyentry",
+                "This entry is empty: it names no file and is not protected. Remove it with "
+                "\"Remove a file\".");
+        return localisation::LocalizedText(
+            "mainWindow", "outentry", "Not protected: the entry does not lie below the site root.");
+    }
+
+    bool usable_;
+    bool empty_;
+};
 
 }  // namespace
 
@@ -51,14 +87,7 @@ std::vector<std::string> FileEntries(const QListWidget& list) {
 }
 
 void AppendFileEntry(QListWidget& list, const std::string& entry) {
-    auto* item = new QListWidgetItem(platform::ToScreen(entry));
-    item->setData(kEntryRole, QByteArray(entry.data(), static_cast<qsizetype>(entry.size())));
-    if (!IsUsableEntry(entry)) {
-        item->setForeground(list.palette().brush(QPalette::Disabled, QPalette::Text));
-        item->setToolTip(
-            QStringLiteral("Not protected: the entry does not lie below the site root."));
-    }
-    list.addItem(item);
+    list.addItem(new EntryLine(entry, list));
 }
 
 }  // namespace veil::app

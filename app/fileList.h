@@ -18,7 +18,8 @@ bool IsUsableEntry(const std::string& entry);
 int FileCount(const QListWidget& list);
 std::string FileEntry(const QListWidget& list, int row);
 std::vector<std::string> FileEntries(const QListWidget& list);
-// Appends an entry as given, without any test; an unusable entry is shown greyed.
+// Appends an entry as given, without any test; an unusable entry is shown greyed with a tooltip
+// that says why, and an empty one as "".
 void AppendFileEntry(QListWidget& list, const std::string& entry);
 
 }  // namespace veil::app

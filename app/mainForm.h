@@ -466,7 +466,8 @@ class TmainForm : public QMainWindow {
     void LeaveBusyState();
     void ProtectListedFiles(const std::string& outputFolder, const std::string& siteRoot);
     void PasswordStep(const std::string& outputFolder);
-    void ShowRunFailure(const std::string& entry);
+    // The failure message for an entry, with the reason the transformation gave.
+    void ShowRunFailure(const std::string& entry, const std::string& reason);
     // The enabled state of each idle-only command before the run, given back at its end.
     std::vector<std::pair<QObject*, bool>> idleStates_;
     // The line of each results entry by its bytes, so that a run of many files finds an entry

@@ -3,6 +3,7 @@
 
 #include <exception>
 #include <set>
+#include <string>
 
 #include <QAction>
 #include <QCheckBox>
@@ -30,6 +31,7 @@
 #include "engine/protect.h"
 #include "localisation/text_lookup.h"
 #include "platform/code_page.h"
+#include "platform/error_box.h"
 #include "platform/message_boxes.h"
 #include "platform/paths.h"
 
@@ -187,35 +189,80 @@ void TmainForm::LeaveBusyState() {
     SetRunInProgress(false);
 }
 
-void TmainForm::ShowRunFailure(const std::string& entry) {
+void TmainForm::ShowRunFailure(const std::string& entry, const std::string& reason) {
     Boxes().ShowMessage(
         "ERROR!!!\n\n" +
         LocalizedText("msg", "strerr", "Starnge error occured when was encrypted the file") + " " +
         entry + "\n\n" +
         LocalizedText("msg", "cont_us",
                       std::string("Please report this error to ") + kSupportMailAddress +
-                          " and attach the file to your message."));
+                          " and attach the file to your message.") +
+        "\n\n" + platform::ErrorBoxText(reason));
 }
+
+namespace {
+
+// The unusable entries a message names; the count says how many there are in all.
+constexpr std::size_t kEntriesNamed = 5;
+
+// Joined to the two folders, an unusable entry would lead outside them. A damaged project can
+// hold thousands of them: they are reported once, before the run, and passed over.
+void ReportUnusableEntries(const QListWidget& list) {
+    std::size_t count = 0;
+    std::string named;
+    for (int i = 0; i < FileCount(list); ++i) {
+        const std::string entry = FileEntry(list, i);
+        if (IsUsableEntry(entry)) {
+            continue;
+        }
+        if (++count <= kEntriesNamed) {
+            named += "\n\"" + platform::VisibleName(entry) + "\"";
+        }
+    }
+    if (count == 0) {
+        return;
+    }
+    if (count > kEntriesNamed) {
+        named += "\n...";
+    }
+    Boxes().ShowMessage(LocalizedText("msg", "badentries",
+                                      "Entries of the file list that are not a path below the "
+                                      "site root were not processed:") +
+                        " " + std::to_string(count) + "\n" + named);
+}
+
+// Creates the missing folders of an entry's target below the output folder, one level at a
+// time from the top; the output folder itself exists. A level that cannot be made is left to the
+// transformation, which then names the reason.
+void CreateTargetFolders(const std::string& outputFolder, const std::string& entry) {
+    const std::string target = platform::JoinPath(outputFolder, entry);
+    if (platform::DirectoryExists(platform::FolderPart(target))) {
+        return;
+    }
+    for (std::size_t at = entry.find('/'); at != std::string::npos;
+         at = entry.find('/', at + 1)) {
+        const std::string level = platform::JoinPath(outputFolder, entry.substr(0, at));
+        if (!platform::DirectoryExists(level) && !platform::CreateDir(level)) {
+            return;
+        }
+    }
+}
+
+}  // namespace
 
 void TmainForm::ProtectListedFiles(const std::string& outputFolder, const std::string& siteRoot) {
     const engine::TagPairTable table = BuildTagPairTable(*this);
     TppForm& picker = *app_.ppForm();
     TreprForm& prompt = *app_.reprForm();
     picker.ClearFiles();
+    ReportUnusableEntries(*fileList);
     bool yesForAll = false;
     bool noForAll = false;
     int handled = 0;
     // The list's count and entries are read anew on every pass.
     for (int i = 0; i < FileCount(*fileList); ++i) {
         const std::string entry = FileEntry(*fileList, i);
-        bool protectedNow = false;
-        if (!IsUsableEntry(entry)) {
-            // Joined to the two folders, such an entry would lead outside them.
-            Boxes().ShowMessage(LocalizedText("msg", "badentry",
-                                              "This entry of the file list is not a path below "
-                                              "the site root, so it was not processed:") +
-                                " \"" + entry + "\"");
-        } else {
+        if (IsUsableEntry(entry)) {
             const std::string source = platform::JoinPath(siteRoot, entry);
             if (IsAlreadyProtected(source) && !yesForAll) {
                 if (noForAll) {
@@ -237,26 +284,29 @@ void TmainForm::ProtectListedFiles(const std::string& outputFolder, const std::s
             }
             if (!platform::FileExists(source)) {
                 // Nothing was written for it, so it is recorded nowhere.
-                ShowRunFailure(entry);
+                Boxes().ShowMessage(LocalizedText("msg", "nosource",
+                                                  "The source file was not found and was not "
+                                                  "protected:") +
+                                    " " + source);
             } else {
                 const std::string target = platform::JoinPath(outputFolder, entry);
-                // One missing level is created; a deeper one makes the transformation fail.
-                const std::string targetFolder = platform::FolderPart(target);
-                if (!platform::DirectoryExists(targetFolder)) {
-                    platform::CreateDir(targetFolder);
-                }
+                CreateTargetFolders(outputFolder, entry);
+                bool failed = false;
+                std::string reason;
                 try {
                     engine::ProtectionOptions options = CollectProtectionOptions(*this, table);
                     engine::ProtectHtmlFile(source, target, options);
-                    protectedNow = true;
-                } catch (const std::exception&) {
-                    ShowRunFailure(entry);
+                } catch (const std::exception& error) {
+                    failed = true;
+                    reason = error.what();
+                }
+                if (failed) {
+                    ShowRunFailure(entry, reason);
+                } else {
+                    AddResult(entry, outputFolder, siteRoot);
+                    picker.AddFile(entry);
                 }
             }
-        }
-        if (protectedNow) {
-            AddResult(entry, outputFolder, siteRoot);
-            picker.AddFile(entry);
         }
         UpdateFileButtons();
         // The Files page's update would make Encrypt available again.

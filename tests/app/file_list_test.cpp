@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -373,6 +374,34 @@ TEST_F(FileListTest, ALinkBackUpTheTreeDoesNotMakeTheWalkEndless) {
     SetRoot(Site());
     Form().AddFolderTree(Site() + "/", "*.htm");
     EXPECT_EQ(Entries(), std::vector<std::string>{"a/a.htm"});
+}
+
+TEST_F(FileListTest, AnEntryTheRunCannotUseIsSeenExplainedInTheChosenLanguageAndRemoved) {
+    Fill({"a.htm", "", "../x.htm"});
+    QListWidget& list = *Form().fileList;
+    EXPECT_EQ(list.item(0)->text(), QString("a.htm"));
+    EXPECT_EQ(list.item(1)->text(), QString("\"\""));
+    EXPECT_EQ(list.item(2)->text(), QString("../x.htm"));
+    EXPECT_TRUE(list.item(0)->toolTip().isEmpty());
+    EXPECT_EQ(platform::FromScreen(list.item(1)->toolTip()),
+              "This entry is empty: it names no file and is not protected. Remove it with "
+              "\"Remove a file\".");
+    EXPECT_EQ(platform::FromScreen(list.item(2)->toolTip()),
+              "Not protected: the entry does not lie below the site root.");
+    EXPECT_NE(list.item(1)->foreground(), list.item(0)->foreground());
+
+    // The hint follows the language chosen at the moment it is shown.
+    WriteLanguage("Deutsch", "[mainWindow]\r\nemptyentry=Leer\r\noutentry=Draussen\r\n");
+    ChooseLanguage("Deutsch");
+    EXPECT_EQ(list.item(1)->toolTip(), QString("Leer"));
+    EXPECT_EQ(list.item(2)->toolTip(), QString("Draussen"));
+
+    // It is selected and removed as any other entry.
+    list.setCurrentRow(1);
+    list.setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"a.htm", "../x.htm"}));
+    EXPECT_EQ(CountText(), "2 file(s)");
 }
 
 }  // namespace

@@ -259,7 +259,7 @@ TEST_F(ProjectTest, OpeningReplacesTheListAndKeepsEntriesAsStored) {
     auto* list = Find<QListWidget>("fileList");
     const QColor normal = list->item(0)->foreground().color();
     for (int i = 0; i < list->count(); ++i) {
-        const std::string entry = list->item(i)->text().toStdString();
+        const std::string entry = FileEntry(*list, i);
         EXPECT_EQ(IsUsableEntry(entry), !unusable[i]) << entry;
         EXPECT_EQ(list->item(i)->toolTip().isEmpty(), !unusable[i]) << entry;
         EXPECT_EQ(list->item(i)->foreground().color() != normal, unusable[i]) << entry;

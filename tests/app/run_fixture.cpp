@@ -28,10 +28,28 @@ const char* const kEmptyPasswordText =
     "Empty password is not allowed. Either enter it in \"Encryption type\" page of disable "
     "password protection there.";
 
-std::string FailureText(const std::string& entry) {
+std::string FailureText(const std::string& entry, const std::string& reason) {
     return "ERROR!!!\n\nStarnge error occured when was encrypted the file " + entry +
            "\n\nPlease report this error to support@quorvane.example and attach the file to "
-           "your message.";
+           "your message.\n\n" +
+           reason;
+}
+
+std::string NotFoundText(const std::string& source) {
+    return "The source file was not found and was not protected: " + source;
+}
+
+std::string UnusableEntriesText(std::size_t count, const std::vector<std::string>& named) {
+    std::string text =
+        "Entries of the file list that are not a path below the site root were not processed: " +
+        std::to_string(count) + "\n";
+    for (const std::string& entry : named) {
+        text += "\n\"" + entry + "\"";
+    }
+    if (count > named.size()) {
+        text += "\n...";
+    }
+    return text;
 }
 
 ModalScript::ModalScript() {

@@ -69,8 +69,11 @@ class RunTest : public FrameTest {
     std::size_t seen_ = 0;
 };
 
-// The texts of the run's messages.
-std::string FailureText(const std::string& entry);
+// The texts of the run's messages. The failure names the entry and the reason, with its period.
+std::string FailureText(const std::string& entry, const std::string& reason);
+std::string NotFoundText(const std::string& source);
+// How many entries cannot be used, and those of them the message names.
+std::string UnusableEntriesText(std::size_t count, const std::vector<std::string>& named);
 extern const char* const kNoFilesText;
 extern const char* const kBadFolderText;
 extern const char* const kStoppedText;

@@ -110,45 +110,85 @@ TEST_F(RunTest, AWidthThatIsNoNumberFailsEveryFile) {
     Form().check_status->setChecked(false);
     Form().edit_width->setText("abc");
     Encrypt();
-    EXPECT_EQ(TakeShown(), (Strings{FailureText("a.htm"), FailureText("docs/b.htm")}));
+    const std::string reason = "'abc' is not a valid integer value.";
+    EXPECT_EQ(TakeShown(),
+              (Strings{FailureText("a.htm", reason), FailureText("docs/b.htm", reason)}));
     EXPECT_EQ(Results(), Strings{});
     EXPECT_EQ(Candidates(), Strings{});
     EXPECT_FALSE(Exists(Out() + "/a.htm"));
     ExpectIdleOnResults(*this, Form());
 }
 
-TEST_F(RunTest, AMissingSourceIsReportedAndRecordedNowhere) {
+TEST_F(RunTest, AFailedPageIsNamedWithTheReasonTheEngineGave) {
+    Page("a.htm");
+    Page("blocked/b.htm");
+    Page("c.htm");
+    // A file stands where the target's folder should be made.
+    fs::create_directories(Out());
+    WriteFile(Out() + "/blocked", "not a folder");
+    List({"a.htm", "blocked/b.htm", "c.htm"});
+    Encrypt();
+    const Strings shown = TakeShown();
+    ASSERT_EQ(shown.size(), 1u);
+    const std::string plain = FailureText("blocked/b.htm", "");
+    EXPECT_EQ(shown[0].substr(0, plain.size()), plain) << shown[0];
+    // The engine's own words: what it could not do, and with which file.
+    EXPECT_NE(shown[0].find(Out() + "/blocked"), std::string::npos) << shown[0];
+    EXPECT_GT(shown[0].size(), plain.size() + 10) << shown[0];
+    EXPECT_EQ(ReadFile(Out() + "/blocked"), "not a folder");
+    EXPECT_EQ(Results(), (Strings{"a.htm", "c.htm"}));
+    EXPECT_EQ(Form().progrBar->value(), 3);
+}
+
+TEST_F(RunTest, AMissingSourceIsReportedAsNotFoundAndRecordedNowhere) {
     Page("a.htm");
     Page("c.htm");
     List({"a.htm", "gone.htm", "c.htm", "sub/gone.htm"});
     Encrypt();
-    EXPECT_EQ(TakeShown(), (Strings{FailureText("gone.htm"), FailureText("sub/gone.htm")}));
+    EXPECT_EQ(TakeShown(), (Strings{NotFoundText(Site() + "/gone.htm"),
+                                    NotFoundText(Site() + "/sub/gone.htm")}));
     EXPECT_EQ(Results(), (Strings{"a.htm", "c.htm"}));
     EXPECT_EQ(Candidates(), (Strings{"a.htm", "c.htm"}));
     EXPECT_FALSE(Exists(Out() + "/gone.htm"));
     EXPECT_EQ(Form().progrBar->value(), 4);
 }
 
-TEST_F(RunTest, EntriesThatLeadOutOfTheFoldersAreRefusedNamingThem) {
+TEST_F(RunTest, APageTwoLevelsBelowAMissingOutputFolderIsProtected) {
+    Page("index.htm");
+    Page("assets/html/page.htm");
+    Page("assets/html/deeper/still/more.htm");
+    List({"index.htm", "assets/html/page.htm", "assets/html/deeper/still/more.htm"});
+    ASSERT_FALSE(Exists(Out()));
+    Encrypt();
+    EXPECT_EQ(TakeShown(), Strings{});
+    for (const char* entry :
+         {"index.htm", "assets/html/page.htm", "assets/html/deeper/still/more.htm"}) {
+        EXPECT_TRUE(IsProtectedCopy(ReadFile(Out() + "/" + entry))) << entry;
+    }
+    EXPECT_EQ(Results(),
+              (Strings{"index.htm", "assets/html/page.htm", "assets/html/deeper/still/more.htm"}));
+    // Every run finds the same: nothing fails the second time either.
+    fs::remove_all(Out());
+    Encrypt();
+    EXPECT_EQ(TakeShown(), Strings{});
+    EXPECT_TRUE(IsProtectedCopy(ReadFile(Out() + "/assets/html/page.htm")));
+}
+
+TEST_F(RunTest, EntriesThatLeadOutOfTheFoldersAreReportedOnceAndTheOthersProtected) {
     Page("a.htm");
+    Page("b.htm");
     // Pages that a careless entry could reach, beside and above the site.
     WriteFile(Folder() + "outside.htm", "<html><body>outside</body></html>");
-    const Strings bad = {"", "/etc/hostname", "../outside.htm", "sub/../../outside.htm", ".."};
-    Strings entries = bad;
-    entries.push_back("a.htm");
-    List(entries);
+    List({"", "/etc/hostname", "a.htm", "../outside.htm", "sub/../../outside.htm", "..",
+          "b.htm", "line\nbreak/.."});
     Encrypt();
-    Strings expected;
-    for (const std::string& entry : bad) {
-        expected.push_back(
-            "This entry of the file list is not a path below the site root, so it was not "
-            "processed: \"" +
-            entry + "\"");
-    }
-    EXPECT_EQ(TakeShown(), expected);
-    EXPECT_EQ(Results(), Strings{"a.htm"});
+    // Five named, and the rest counted.
+    EXPECT_EQ(TakeShown(), Strings{UnusableEntriesText(6, {"", "/etc/hostname", "../outside.htm",
+                                                           "sub/../../outside.htm", ".."})});
+    EXPECT_EQ(Results(), (Strings{"a.htm", "b.htm"}));
+    EXPECT_EQ(Form().progrBar->value(), 8);
     EXPECT_EQ(ReadFile(Folder() + "outside.htm"), "<html><body>outside</body></html>");
-    // The output folder holds the one page; nothing was written beside it.
+    // The output folder holds the two pages; nothing was written beside it.
     Strings written;
     for (const auto& item : fs::recursive_directory_iterator(Folder())) {
         if (item.is_regular_file() && item.path().extension() == ".htm") {
@@ -156,7 +196,30 @@ TEST_F(RunTest, EntriesThatLeadOutOfTheFoldersAreRefusedNamingThem) {
         }
     }
     std::sort(written.begin(), written.end());
-    EXPECT_EQ(written, (Strings{"out/a.htm", "outside.htm", "site/a.htm"}));
+    EXPECT_EQ(written, (Strings{"out/a.htm", "out/b.htm", "outside.htm", "site/a.htm",
+                                "site/b.htm"}));
+
+    // Few enough to name them all; a line break in one is shown, not followed.
+    List({"line\nbreak/..", "a.htm"});
+    Encrypt();
+    EXPECT_EQ(TakeShown(), Strings{UnusableEntriesText(1, {"line\\nbreak/.."})});
+}
+
+TEST_F(RunTest, ADamagedProjectOfFiftyEntriesAndTwoFilesGivesOneMessage) {
+    Page("a.htm");
+    Page("b.htm");
+    const std::string project = Folder() + "damaged.qvmp";
+    WriteFile(project, "[Common]\r\nver=1\r\nSiteRoot=" + Site() + "\r\nFolderToSave=" + Out() +
+                           "\r\n[Files]\r\nCount=50\r\n0=a.htm\r\n1=b.htm\r\n");
+    Form().LoadProject(project);
+    ASSERT_EQ(Form().fileList->count(), 50);
+    Encrypt();
+    EXPECT_EQ(TakeShown(), Strings{UnusableEntriesText(48, Strings(5, ""))});
+    EXPECT_EQ(modals_.Shown(), Strings{});
+    EXPECT_EQ(Results(), (Strings{"a.htm", "b.htm"}));
+    EXPECT_TRUE(IsProtectedCopy(ReadFile(Out() + "/b.htm")));
+    EXPECT_EQ(Form().progrBar->value(), 50);
+    ExpectIdleOnResults(*this, Form());
 }
 
 TEST_F(RunTest, ChecksRefuseARunThatCannotStart) {
@@ -330,7 +393,7 @@ class FailingBoxes : public platform::AnsweringMessageBoxes {
 TEST_F(RunTest, AnErrorInTheRunLeavesTheBusyStateEnded) {
     Page("a.htm");
     List({"a.htm", "gone.htm"});
-    FailingBoxes failing(FailureText("gone.htm"));
+    FailingBoxes failing(NotFoundText(Site() + "/gone.htm"));
     platform::SetMessageBoxes(&failing);
     Encrypt();
     platform::SetMessageBoxes(&boxes_);
