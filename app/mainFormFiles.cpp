@@ -264,7 +264,8 @@ void TmainForm::UpdateFileButtons() {
     const int count = fileList->count();
     const bool any = count > 0;
     const bool selected = any && !fileList->selectedItems().isEmpty();
-    Button1->setEnabled(any);
+    // A run in progress keeps Encrypt off until it ends.
+    Button1->setEnabled(any && !runInProgress_);
     Button5->setEnabled(any);
     Button4->setEnabled(selected);
     Button6->setEnabled(selected);

@@ -77,10 +77,12 @@ void TmainForm::AddResult(const std::string& entry, const std::string& outputFol
         found->second->setData(kSiteRootRole, QByteArray::fromStdString(siteRoot));
         return;
     }
-    auto* line = new QListWidgetItem(platform::ToScreen(entry), resList);
+    // Made whole before it joins the list, so that the list hears of it once, not at each field.
+    auto* line = new QListWidgetItem(platform::ToScreen(entry));
     line->setData(kEntryRole, QByteArray::fromStdString(entry));
     line->setData(kOutputFolderRole, QByteArray::fromStdString(outputFolder));
     line->setData(kSiteRootRole, QByteArray::fromStdString(siteRoot));
+    resList->addItem(line);
     found->second = line;
 }
 

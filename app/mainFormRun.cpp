@@ -4,10 +4,13 @@
 #include <exception>
 #include <set>
 #include <string>
+#include <unordered_set>
+#include <vector>
 
 #include <QAction>
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -159,8 +162,6 @@ void TmainForm::EnterBusyState(int entries) {
     SetRunInProgress(true);
     Terminate1->setEnabled(true);
     PageControl1->setEnabled(false);
-    // The list grows by a line a file; drawn again once at the end, not after each file.
-    resList->setUpdatesEnabled(false);
     Panel1->show();
     stopRequested = false;
     progrBar->setRange(0, entries);
@@ -177,7 +178,6 @@ void TmainForm::LeaveBusyState() {
     UpdateResultButtons();
     UpdateFileButtons();
     PageControl1->setEnabled(true);
-    resList->setUpdatesEnabled(true);
     Panel1->hide();
     Terminate1->setEnabled(false);
     for (const auto& [command, enabled] : idleStates_) {
@@ -231,22 +231,78 @@ void ReportUnusableEntries(const QListWidget& list) {
                         " " + std::to_string(count) + "\n" + named);
 }
 
-// Creates the missing folders of an entry's target below the output folder, one level at a
-// time from the top; the output folder itself exists. A level that cannot be made is left to the
-// transformation, which then names the reason.
-void CreateTargetFolders(const std::string& outputFolder, const std::string& entry) {
-    const std::string target = platform::JoinPath(outputFolder, entry);
-    if (platform::DirectoryExists(platform::FolderPart(target))) {
-        return;
-    }
-    for (std::size_t at = entry.find('/'); at != std::string::npos;
-         at = entry.find('/', at + 1)) {
-        const std::string level = platform::JoinPath(outputFolder, entry.substr(0, at));
-        if (!platform::DirectoryExists(level) && !platform::CreateDir(level)) {
+// The folders of the run's targets. A missing level is made one at a time from the top, below
+// the output folder (which exists) and never above it. A folder found or made once is not looked
+// at again in the run: a site of many pages in a few folders would pay a look for every page. A
+// level that cannot be made is left to the transformation, which then names the reason.
+class TargetFolders {
+  public:
+    explicit TargetFolders(const std::string& outputFolder) : outputFolder_(outputFolder) {}
+
+    void Make(const std::string& entry) {
+        const std::size_t last = entry.rfind('/');
+        if (last == std::string::npos) {
             return;
         }
+        const std::string folder = entry.substr(0, last);
+        if (known_.count(folder) != 0) {
+            return;
+        }
+        if (!platform::DirectoryExists(platform::JoinPath(outputFolder_, folder))) {
+            for (std::size_t at = entry.find('/'); at <= last; at = entry.find('/', at + 1)) {
+                const std::string level = platform::JoinPath(outputFolder_, entry.substr(0, at));
+                if (!platform::DirectoryExists(level) && !platform::CreateDir(level)) {
+                    return;
+                }
+            }
+        }
+        known_.insert(folder);
     }
-}
+
+  private:
+    const std::string& outputFolder_;
+    std::unordered_set<std::string> known_;
+};
+
+// What the window shows of the run. Bringing the bar, the results list and the Files page up to
+// date after every file costs more than a small page itself (the bar repaints at once, the lists
+// lay out again, the count reads its word from the language file), so they follow the run a few
+// times a second, before anything the run asks or reports, and at its end.
+class RunProgress {
+  public:
+    RunProgress(TmainForm& form, const std::string& outputFolder, const std::string& siteRoot)
+        : form_(form), outputFolder_(outputFolder), siteRoot_(siteRoot) {}
+    RunProgress(const RunProgress&) = delete;
+    RunProgress& operator=(const RunProgress&) = delete;
+
+    void Protected(const std::string& entry) { protected_.push_back(entry); }
+    // A file's turn has reached its end.
+    void Handled() {
+        ++handled_;
+        if (!shown_.isValid() || shown_.hasExpired(kShowEveryMs)) {
+            Show();
+        }
+    }
+    void Show() {
+        for (const std::string& entry : protected_) {
+            form_.AddResult(entry, outputFolder_, siteRoot_);
+        }
+        protected_.clear();
+        form_.UpdateFileButtons();
+        form_.progrBar->setValue(handled_);
+        shown_.start();
+    }
+
+  private:
+    static constexpr qint64 kShowEveryMs = 100;
+
+    TmainForm& form_;
+    const std::string& outputFolder_;
+    const std::string& siteRoot_;
+    std::vector<std::string> protected_;
+    int handled_ = 0;
+    QElapsedTimer shown_;
+};
 
 }  // namespace
 
@@ -258,16 +314,19 @@ void TmainForm::ProtectListedFiles(const std::string& outputFolder, const std::s
     ReportUnusableEntries(*fileList);
     bool yesForAll = false;
     bool noForAll = false;
-    int handled = 0;
+    RunProgress progress(*this, outputFolder, siteRoot);
+    TargetFolders folders(outputFolder);
     // The list's count and entries are read anew on every pass.
     for (int i = 0; i < FileCount(*fileList); ++i) {
         const std::string entry = FileEntry(*fileList, i);
         if (IsUsableEntry(entry)) {
             const std::string source = platform::JoinPath(siteRoot, entry);
-            if (IsAlreadyProtected(source) && !yesForAll) {
+            const SourceLook look = LookAtSource(source);
+            if (look.isProtected && !yesForAll) {
                 if (noForAll) {
                     continue;
                 }
+                progress.Show();
                 prompt.Memo1->clear();
                 prompt.Memo1->appendPlainText(platform::ToScreen(source));
                 const int answer = prompt.exec();
@@ -282,15 +341,16 @@ void TmainForm::ProtectListedFiles(const std::string& outputFolder, const std::s
                     yesForAll = true;
                 }
             }
-            if (!platform::FileExists(source)) {
+            if (!look.exists) {
                 // Nothing was written for it, so it is recorded nowhere.
+                progress.Show();
                 Boxes().ShowMessage(LocalizedText("msg", "nosource",
                                                   "The source file was not found and was not "
                                                   "protected:") +
                                     " " + source);
             } else {
                 const std::string target = platform::JoinPath(outputFolder, entry);
-                CreateTargetFolders(outputFolder, entry);
+                folders.Make(entry);
                 bool failed = false;
                 std::string reason;
                 try {
@@ -301,26 +361,25 @@ void TmainForm::ProtectListedFiles(const std::string& outputFolder, const std::s
                     reason = error.what();
                 }
                 if (failed) {
+                    progress.Show();
                     ShowRunFailure(entry, reason);
                 } else {
-                    AddResult(entry, outputFolder, siteRoot);
+                    progress.Protected(entry);
                     picker.AddFile(entry);
                 }
             }
         }
-        UpdateFileButtons();
-        // The Files page's update would make Encrypt available again.
-        KeepIdleOnlyCommandsOff();
-        ++handled;
-        progrBar->setValue(handled);
+        progress.Handled();
         // Here the window repaints and Terminate, a menu command or a close is seen.
         QCoreApplication::processEvents();
         if (stopRequested) {
+            progress.Show();
             Boxes().ShowMessage(
                 LocalizedText("msg", "encstop", "Encryption terminated by your request."));
             break;
         }
     }
+    progress.Show();
 }
 
 void TmainForm::PasswordStep(const std::string& outputFolder) {

@@ -92,11 +92,13 @@ void TppForm::ClearFiles() {
 }
 
 void TppForm::AddFile(const std::string& entry) {
-    auto* line = new QListWidgetItem(platform::ToScreen(entry), lb_files);
+    // Made whole before it joins the list, so that the list hears of it once, not at each field.
+    auto* line = new QListWidgetItem(platform::ToScreen(entry));
     line->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
     line->setCheckState(Qt::Unchecked);
     // The entry's own bytes, whatever the screen's code page makes of them.
     line->setData(Qt::UserRole, QByteArray::fromStdString(entry));
+    lb_files->addItem(line);
 }
 
 int TppForm::FileCount() const {

@@ -4,8 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdio>
-#include <memory>
+#include <cerrno>
+#include <cstring>
+#include <string_view>
 #include <optional>
 
 #include <QCheckBox>
@@ -17,6 +18,7 @@
 #include "localisation/text_lookup.h"
 #include "platform/code_page.h"
 #include "platform/error.h"
+#include "platform/paths.h"
 #include "platform/str_to_int.h"
 
 namespace veil::app {
@@ -120,36 +122,46 @@ engine::ProtectionOptions CollectProtectionOptions(const TmainForm& form,
     return o;
 }
 
-bool IsAlreadyProtected(const std::string& path) {
+SourceLook LookAtSource(const std::string& path) {
     constexpr std::size_t kLookAt = 512;
+    SourceLook look;
     // Only a regular file can be a page: a pipe would make the open wait for a writer, so it is
     // opened without waiting and looked at first (the engine then refuses it with a message).
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
-        return false;
+        // A file that may not be read is there all the same; the engine names the reason.
+        look.exists = platform::FileExists(path);
+        return look;
     }
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (::fstat(fd, &st) != 0) {
         ::close(fd);
-        return false;
+        look.exists = platform::FileExists(path);
+        return look;
     }
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(::fdopen(fd, "rb"), &std::fclose);
-    if (file == nullptr) {
+    look.exists = !S_ISDIR(st.st_mode);
+    if (!S_ISREG(st.st_mode)) {
         ::close(fd);
-        return false;
+        return look;
     }
-    std::string text;
-    text.reserve(kLookAt);
+    // The characters read, and a zero byte after them.
+    char text[kLookAt + 1];
+    std::size_t length = 0;
     char chunk[kLookAt];
+    std::size_t taken = 0;
     bool ended = false;
-    while (!ended && text.size() < kLookAt) {
+    while (!ended && length < kLookAt) {
         // Never more bytes than characters still wanted: a carriage return only makes the next
         // read shorter.
-        const std::size_t got = std::fread(chunk, 1, kLookAt - text.size(), file.get());
-        if (got == 0) {
+        const ssize_t got = ::read(fd, chunk, kLookAt - length);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
             break;
         }
-        for (std::size_t i = 0; i < got; ++i) {
+        taken += static_cast<std::size_t>(got);
+        for (ssize_t i = 0; i < got; ++i) {
             if (chunk[i] == '\r') {
                 continue;
             }
@@ -157,15 +169,23 @@ bool IsAlreadyProtected(const std::string& path) {
                 ended = true;
                 break;
             }
-            text.push_back(chunk[i]);
+            text[length++] = chunk[i];
+        }
+        // The whole file is in: no read is needed to learn that it ends here.
+        if (taken >= static_cast<std::size_t>(st.st_size)) {
+            break;
         }
     }
+    ::close(fd);
+    text[length] = '\0';
     // The text counts up to its first zero byte.
-    const std::size_t zero = text.find('\0');
-    if (zero != std::string::npos) {
-        text.resize(zero);
-    }
-    return text.find(engine::kProtectedMarker) != std::string::npos;
+    const std::string_view start(text, std::strlen(text));
+    look.isProtected = start.find(engine::kProtectedMarker) != std::string_view::npos;
+    return look;
+}
+
+bool IsAlreadyProtected(const std::string& path) {
+    return LookAtSource(path).isProtected;
 }
 
 }  // namespace veil::app

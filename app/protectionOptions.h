@@ -44,4 +44,12 @@ engine::ProtectionOptions CollectProtectionOptions(const TmainForm& form,
 // the file cannot be read. Reads no more than those characters.
 bool IsAlreadyProtected(const std::string& path);
 
+// What the run learns from that one look at a source: whether a file (not a folder) is there,
+// and whether it is a protected page.
+struct SourceLook {
+    bool exists = false;
+    bool isProtected = false;
+};
+SourceLook LookAtSource(const std::string& path);
+
 }  // namespace veil::app

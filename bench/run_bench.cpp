@@ -2,14 +2,18 @@
 // pages, so that what the window adds per file (the prompt test, the lists, the progress bar,
 // the pending events) shows.
 //
-//   run_bench [--pages 2000] [--repeat 3] [--dir FOLDER]
+//   run_bench [--pages 2000] [--repeat 5] [--dir FOLDER]
 //
-// Writes a site of small pages in one folder and in folders below it, then, best of --repeat:
-// ProtectHtmlFile over every page with the options the window gives, and Encrypt pressed in the
-// real window (offscreen) over the same list into a fresh output folder. The results list, which
-// every run appends to without doubles, is emptied before each window run.
+// Writes a site of small pages in one folder and in folders below it, then --repeat rounds of a
+// pair, in turn so that a shared machine's drift falls on both alike: ProtectHtmlFile over every
+// page with the options the window gives, and Encrypt pressed in the real window (offscreen) over
+// the same list into a fresh output folder. Prints the median of each, in wall time and in the
+// process's processor time, and the median of the rounds' ratios. The results list, which every
+// run appends to without doubles, is emptied before each window run.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -48,25 +52,32 @@ class CountingBoxes : public veil::platform::MessageBoxes {
     int shown = 0;
 };
 
-double BestSeconds(int repeat, const std::function<void()>& prepare,
-                   const std::function<void()>& run) {
-    double best = 1e30;
-    for (int r = 0; r < repeat; ++r) {
-        prepare();
-        const auto start = Clock::now();
-        run();
-        const double s = std::chrono::duration<double>(Clock::now() - start).count();
-        std::fprintf(stderr, "  round %d: %.3f s\n", r + 1, s);
-        best = std::min(best, s);
-    }
-    return best;
+// Wall time, and the processor time of the whole process, which a loaded machine disturbs less.
+struct Timing {
+    double wall = 0;
+    double cpu = 0;
+};
+
+Timing Measure(const std::function<void()>& prepare, const std::function<void()>& run) {
+    prepare();
+    const auto start = Clock::now();
+    const std::clock_t cpuStart = std::clock();
+    run();
+    return {std::chrono::duration<double>(Clock::now() - start).count(),
+            static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC};
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     int pages = 2000;
-    int repeat = 3;
+    int repeat = 5;
     std::string dir = fs::temp_directory_path().string();
     for (int i = 1; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--pages") == 0) {
@@ -103,8 +114,9 @@ int main(int argc, char** argv) {
     std::ofstream(work + "/program/settings.ini", std::ios::binary) << "[Common]\r\nuseNPW=0\r\n";
     CountingBoxes boxes;
     veil::platform::SetMessageBoxes(&boxes);
-    double engineSeconds = 0;
-    double windowSeconds = 0;
+    Timing engine;
+    Timing window;
+    Timing ratio;
     {
         veil::app::Application app({});
         app.CreateForms();
@@ -124,20 +136,51 @@ int main(int argc, char** argv) {
                 fs::create_directories(out + "/d" + std::to_string(f));
             }
         };
-        engineSeconds = BestSeconds(repeat, freshOutput, [&] {
+        const auto engineLoop = [&] {
             const veil::engine::TagPairTable table = veil::app::BuildTagPairTable(form);
             for (const std::string& entry : entries) {
                 veil::engine::ProtectHtmlFile(site + "/" + entry, out + "/" + entry,
                                               veil::app::CollectProtectionOptions(form, table));
             }
-        });
-        windowSeconds = BestSeconds(
-            repeat,
-            [&] {
-                freshOutput();
-                form.ClearResults();
-            },
-            [&] { form.Button1->click(); });
+        };
+        // The output folder is made afresh last, right before the clock starts, for both alike.
+        const auto freshRun = [&] {
+            form.ClearResults();
+            freshOutput();
+        };
+        std::vector<Timing> engineRounds;
+        std::vector<Timing> windowRounds;
+        const auto windowRun = [&] { form.Button1->click(); };
+        for (int r = 0; r < std::max(1, repeat); ++r) {
+            // Each goes first in every other round, so neither always meets what the other left.
+            if (r % 2 == 0) {
+                engineRounds.push_back(Measure(freshOutput, engineLoop));
+                windowRounds.push_back(Measure(freshRun, windowRun));
+            } else {
+                windowRounds.push_back(Measure(freshRun, windowRun));
+                engineRounds.push_back(Measure(freshOutput, engineLoop));
+            }
+            std::fprintf(stderr, "  round %d: engine %.3f s (cpu %.3f), window %.3f s (cpu %.3f)\n",
+                         r + 1, engineRounds.back().wall, engineRounds.back().cpu,
+                         windowRounds.back().wall, windowRounds.back().cpu);
+        }
+        const auto median = [](const std::vector<Timing>& rounds, double Timing::*part) {
+            std::vector<double> values;
+            for (const Timing& t : rounds) {
+                values.push_back(t.*part);
+            }
+            return Median(values);
+        };
+        const auto medianRatio = [&](double Timing::*part) {
+            std::vector<double> values;
+            for (std::size_t r = 0; r < engineRounds.size(); ++r) {
+                values.push_back(windowRounds[r].*part / engineRounds[r].*part);
+            }
+            return Median(values);
+        };
+        engine = {median(engineRounds, &Timing::wall), median(engineRounds, &Timing::cpu)};
+        window = {median(windowRounds, &Timing::wall), median(windowRounds, &Timing::cpu)};
+        ratio = {medianRatio(&Timing::wall), medianRatio(&Timing::cpu)};
         if (form.ResultCount() != pages || boxes.shown != 0) {
             std::fprintf(stderr, "the run did not protect every page (%d results, %d messages)\n",
                          form.ResultCount(), boxes.shown);
@@ -146,10 +189,12 @@ int main(int argc, char** argv) {
         form.hide();
     }
     veil::platform::SetMessageBoxes(nullptr);
-    std::printf("engine loop:          %8.3f s  %7.1f us a page\n", engineSeconds,
-                1e6 * engineSeconds / pages);
-    std::printf("run through window:   %8.3f s  %7.1f us a page\n", windowSeconds,
-                1e6 * windowSeconds / pages);
+    std::printf("engine loop:          %8.3f s  %7.1f us a page  (cpu %.3f s)\n", engine.wall,
+                1e6 * engine.wall / pages, engine.cpu);
+    std::printf("run through window:   %8.3f s  %7.1f us a page  (cpu %.3f s)\n", window.wall,
+                1e6 * window.wall / pages, window.cpu);
+    std::printf("window / engine:      %8.2f  (cpu %.2f; medians of the rounds' ratios)\n",
+                ratio.wall, ratio.cpu);
     fs::remove_all(work);
     return 0;
 }

@@ -256,13 +256,22 @@ TEST_F(OptionsTest, AProtectedPageIsKnownByItsFirst512Characters) {
         SCOPED_TRACE(c.what);
         WriteFile(path, c.bytes);
         EXPECT_EQ(IsAlreadyProtected(path), c.protectedPage);
+        EXPECT_TRUE(LookAtSource(path).exists);
     }
-    EXPECT_FALSE(IsAlreadyProtected(Folder() + "missing.htm"));
     ASSERT_TRUE(QDir().mkdir(QString::fromStdString(Folder() + "folder.htm")));
-    EXPECT_FALSE(IsAlreadyProtected(Folder() + "folder.htm"));
-    // A pipe is not waited on (the test would hang here).
+    // A pipe is not waited on (the test would hang here); it is there, for the engine to refuse.
     ASSERT_EQ(::mkfifo((Folder() + "pipe.htm").c_str(), 0600), 0);
-    EXPECT_FALSE(IsAlreadyProtected(Folder() + "pipe.htm"));
+    const struct {
+        const char* name;
+        bool exists;
+    } others[] = {{"missing.htm", false}, {"folder.htm", false}, {"pipe.htm", true}};
+    for (const auto& other : others) {
+        SCOPED_TRACE(other.name);
+        const SourceLook look = LookAtSource(Folder() + other.name);
+        EXPECT_FALSE(look.isProtected);
+        EXPECT_EQ(look.exists, other.exists);
+        EXPECT_FALSE(IsAlreadyProtected(Folder() + other.name));
+    }
 }
 
 }  // namespace

@@ -2,11 +2,13 @@
 // Terminate, the busy state, the password step.
 
 #include <filesystem>
+#include <functional>
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -21,6 +23,7 @@
 #include "app/stringGrid.h"
 #include "engine/password.h"
 #include "engine/protect.h"
+#include "platform/code_page.h"
 #include "platform/error.h"
 #include "run_fixture.h"
 
@@ -154,19 +157,20 @@ TEST_F(RunTest, AMissingSourceIsReportedAsNotFoundAndRecordedNowhere) {
 }
 
 TEST_F(RunTest, APageTwoLevelsBelowAMissingOutputFolderIsProtected) {
-    Page("index.htm");
-    Page("assets/html/page.htm");
-    Page("assets/html/deeper/still/more.htm");
-    List({"index.htm", "assets/html/page.htm", "assets/html/deeper/still/more.htm"});
+    const Strings entries = {"index.htm", "assets/html/page.htm",
+                             "assets/html/deeper/still/more.htm", "assets/html/next.htm",
+                             "assets/top.htm"};
+    for (const std::string& entry : entries) {
+        Page(entry);
+    }
+    List(entries);
     ASSERT_FALSE(Exists(Out()));
     Encrypt();
     EXPECT_EQ(TakeShown(), Strings{});
-    for (const char* entry :
-         {"index.htm", "assets/html/page.htm", "assets/html/deeper/still/more.htm"}) {
+    for (const std::string& entry : entries) {
         EXPECT_TRUE(IsProtectedCopy(ReadFile(Out() + "/" + entry))) << entry;
     }
-    EXPECT_EQ(Results(),
-              (Strings{"index.htm", "assets/html/page.htm", "assets/html/deeper/still/more.htm"}));
+    EXPECT_EQ(Results(), entries);
     // Every run finds the same: nothing fails the second time either.
     fs::remove_all(Out());
     Encrypt();
@@ -220,6 +224,46 @@ TEST_F(RunTest, ADamagedProjectOfFiftyEntriesAndTwoFilesGivesOneMessage) {
     EXPECT_TRUE(IsProtectedCopy(ReadFile(Out() + "/b.htm")));
     EXPECT_EQ(Form().progrBar->value(), 50);
     ExpectIdleOnResults(*this, Form());
+}
+
+// Boxes that note what the window shows at the moment of each message.
+class NotingBoxes : public platform::AnsweringMessageBoxes {
+  public:
+    explicit NotingBoxes(std::function<void()> note) : note_(std::move(note)) {}
+    void ShowMessage(const std::string& text) override {
+        note_();
+        AnsweringMessageBoxes::ShowMessage(text);
+    }
+
+  private:
+    std::function<void()> note_;
+};
+
+TEST_F(RunTest, TheBarAndTheResultsAreUpToDateWhenTheRunAsksOrReports) {
+    Page("a.htm");
+    Page("b.htm");
+    ProtectedPage("p.htm");
+    Page("c.htm");
+    List({"a.htm", "b.htm", "gone.htm", "p.htm", "c.htm"});
+    std::vector<std::pair<Strings, int>> seen;
+    const auto note = [&] { seen.emplace_back(Results(), Form().progrBar->value()); };
+    NotingBoxes noting(note);
+    platform::SetMessageBoxes(&noting);
+    modals_.Then([&](QDialog& d) {
+        note();
+        d.findChild<QPushButton*>("Button1")->click();
+    });
+    Encrypt();
+    platform::SetMessageBoxes(&boxes_);
+    EXPECT_EQ(noting.Shown(), Strings{NotFoundText(Site() + "/gone.htm")});
+    const std::vector<std::pair<Strings, int>> expected = {
+        {{"a.htm", "b.htm"}, 2},  // at the message for gone.htm
+        {{"a.htm", "b.htm"}, 3},  // at the question for p.htm
+    };
+    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(Results(), (Strings{"a.htm", "b.htm", "p.htm", "c.htm"}));
+    EXPECT_EQ(Form().progrBar->value(), 5);
+    EXPECT_EQ(platform::FromScreen(Form().Label29->text()), "5 file(s)");
 }
 
 TEST_F(RunTest, ChecksRefuseARunThatCannotStart) {
