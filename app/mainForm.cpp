@@ -186,6 +186,11 @@ void TmainForm::FormShow() {
 }
 
 void TmainForm::Timer1Timer() {
+    // A folder being added lets the window take its events, this timer's among them: the
+    // start-up goes on when the timer comes again after the walk.
+    if (adding_ != nullptr) {
+        return;
+    }
     Timer1->stop();
     // Undoes the change marks that the start-up itself caused.
     projectSaved = true;
@@ -226,9 +231,12 @@ void TmainForm::showEvent(QShowEvent* event) {
 }
 
 void TmainForm::closeEvent(QCloseEvent* event) {
-    if (runInProgress_) {
-        // The run ends after the file it is working on; the close follows then.
-        stopRequested = true;
+    if (runInProgress_ || adding_ != nullptr) {
+        // The run ends after the file it is working on, a folder being added after its walk;
+        // the close follows then.
+        if (runInProgress_) {
+            stopRequested = true;
+        }
         closeAfterRun_ = true;
         event->ignore();
         return;

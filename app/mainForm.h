@@ -457,6 +457,11 @@ class TmainForm : public QMainWindow {
     struct FileAdding;
     friend class AddingScope;
     void WalkFolder(const std::string& folder, const std::string& mask);
+    // A folder being added: the wait cursor, the window painting now and then, and a close
+    // asked for meanwhile.
+    void BeginFolderAdding();
+    void LetWindowPaint();
+    void EndFolderAdding(const AddingScope& scope);
 
     // The run's steps (mainFormRun.cpp).
     bool RunChecksPass(std::string& outputFolder);

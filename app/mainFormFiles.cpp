@@ -9,12 +9,15 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTimer>
 
 #include "app/addfolderdlg.h"
 #include "app/application.h"
@@ -24,6 +27,7 @@
 #include "app/mainForm.h"
 #include "app/textFit.h"
 #include "localisation/text_lookup.h"
+#include "platform/busy_cursor.h"
 #include "platform/code_page.h"
 #include "platform/error_box.h"
 #include "platform/file_dialogs.h"
@@ -39,6 +43,13 @@ using platform::Guarded;
 struct TmainForm::FileAdding {
     std::unordered_set<std::string> entries;
     platform::WalkGuard walked;
+    // Set while a folder is added: the walk of a large one takes seconds.
+    std::optional<platform::BusyCursor> busy;
+    QElapsedTimer sincePainted;
+    // The entries a folder walk found, put into the list when it ends: a list that grows while
+    // the window paints is laid out anew at every paint, which for many thousand lines costs far
+    // more than the walk.
+    std::vector<std::string> found;
 };
 
 namespace {
@@ -107,6 +118,7 @@ class AddingScope {
         if (own_ != nullptr)
             adding_ = nullptr;
     }
+    bool Owner() const { return own_ != nullptr; }
     AddingScope(const AddingScope&) = delete;
     AddingScope& operator=(const AddingScope&) = delete;
 
@@ -147,24 +159,34 @@ void TmainForm::AddSiteFile(const std::string& path) {
         return;
     }
     // File names are case-sensitive here: "Index.htm" and "index.htm" are two files.
-    if (adding_->entries.insert(*entry).second)
+    if (!adding_->entries.insert(*entry).second)
+        return;
+    if (adding_->busy)
+        adding_->found.push_back(*entry);
+    else
         AppendFileEntry(*fileList, *entry);
 }
 
 void TmainForm::AddFolderFiles(const std::string& folder, const std::string& mask) {
     AddingScope scope(adding_, *fileList);
+    BeginFolderAdding();
     constexpr int kFileBits =
         platform::faReadOnly | platform::faHidden | platform::faSysFile | platform::faArchive;
-    for (const platform::SearchRec& found : platform::FindFiles(folder, mask, kFileBits)) {
+    for (const platform::SearchRec& found :
+         platform::FindFiles(folder, mask, kFileBits, [this] { LetWindowPaint(); })) {
         // Folders and anything that is not a plain file carry a further bit.
         if ((found.attr & ~kFileBits) == 0)
             AddSiteFile(platform::JoinPath(folder, found.name));
+        LetWindowPaint();
     }
+    EndFolderAdding(scope);
 }
 
 void TmainForm::AddFolderTree(const std::string& folder, const std::string& mask) {
     AddingScope scope(adding_, *fileList);
+    BeginFolderAdding();
     WalkFolder(platform::WithoutTrailingSlash(folder), mask);
+    EndFolderAdding(scope);
 }
 
 void TmainForm::WalkFolder(const std::string& folder, const std::string& mask) {
@@ -172,9 +194,39 @@ void TmainForm::WalkFolder(const std::string& folder, const std::string& mask) {
     if (!adding_->walked.Enter(folder))
         return;
     AddFolderFiles(folder, mask);
-    for (const platform::SearchRec& found : platform::FindFiles(folder, "*", platform::faAnyFile)) {
+    for (const platform::SearchRec& found :
+         platform::FindFiles(folder, "*", platform::faAnyFile, [this] { LetWindowPaint(); })) {
         if ((found.attr & platform::faDirectory) != 0 && (found.attr & platform::faOther) == 0)
             WalkFolder(platform::JoinPath(folder, found.name), mask);
+    }
+}
+
+void TmainForm::BeginFolderAdding() {
+    if (!adding_->busy)
+        adding_->busy.emplace();
+}
+
+void TmainForm::LetWindowPaint() {
+    // A folder of many thousand files takes seconds to walk: the window keeps painting, but
+    // takes no input until the walk has ended, so nothing can change the list or the project
+    // under it. The first look comes at once.
+    constexpr qint64 kPaintEveryMs = 100;
+    if (adding_->sincePainted.isValid() && !adding_->sincePainted.hasExpired(kPaintEveryMs))
+        return;
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    adding_->sincePainted.start();
+}
+
+void TmainForm::EndFolderAdding(const AddingScope& scope) {
+    if (!scope.Owner())
+        return;
+    for (const std::string& entry : adding_->found)
+        AppendFileEntry(*fileList, entry);
+    adding_->found.clear();
+    // A close asked for during the walk follows now, once the command has ended.
+    if (closeAfterRun_ && !runInProgress_) {
+        closeAfterRun_ = false;
+        QTimer::singleShot(0, this, [this] { close(); });
     }
 }
 

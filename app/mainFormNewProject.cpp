@@ -22,8 +22,9 @@ using localisation::LocalizedText;
 using platform::ToScreen;
 
 void TmainForm::Newproject1Click() {
-    // The start-up timer reaches here without the menu item; a busy run keeps its project.
-    if (runInProgress_) {
+    // The start-up timer reaches here without the menu item; a busy run keeps its project, and so
+    // does a folder being added.
+    if (runInProgress_ || adding_ != nullptr) {
         return;
     }
     if (!ConfirmUnsavedProject(UnsavedQuestion::newProject)) {

@@ -5,7 +5,10 @@
 // Lays out a site of --files pages spread over --folders subfolders (plus one image beside each
 // page, which the mask "*.htm" leaves out), then times on the main window: the walk that fills an
 // empty list, and the same walk again with every file already listed (each one looked up and
-// skipped). Best of --repeat; the list is emptied before each first walk.
+// skipped). Best of --repeat; the list is emptied before each first walk. Then once more with
+// the window on the screen (offscreen): the walk into an empty list up to the list painted, and
+// the longest stretch of it in which the window could not paint (took no events).
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -17,8 +20,11 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QTabWidget>
+#include <QTimer>
 
 #include "app/application.h"
 #include "app/mainForm.h"
@@ -63,6 +69,8 @@ int main(int argc, char** argv) {
     }
     veil::platform::SetProgramFolder((base / "program").string());
     std::filesystem::create_directories(base / "program");
+    // The new-project wizard stays closed when the window is shown.
+    std::ofstream(base / "program" / "settings.ini") << "[Common]\r\nuseNPW=0\r\n";
 
     veil::app::Application app({});
     app.CreateForms();
@@ -84,6 +92,34 @@ int main(int argc, char** argv) {
                 form.fileList->count());
     std::printf("walk into an empty list:       %8.4f s\n", first);
     std::printf("walk with every file listed:   %8.4f s\n", again);
+
+    form.show();
+    form.PageControl1->setCurrentWidget(form.TabSheet1);
+    form.fileList->clear();
+    QApplication::processEvents();
+    // A timer that fires whenever the window takes its events.
+    QTimer looks;
+    looks.setInterval(0);
+    QElapsedTimer sinceLook;
+    qint64 longest = 0;
+    int count = 0;
+    QObject::connect(&looks, &QTimer::timeout, [&] {
+        longest = std::max(longest, sinceLook.restart());
+        ++count;
+    });
+    looks.start();
+    const auto start = Clock::now();
+    sinceLook.start();
+    form.AddFolderTree(site, "*.htm");
+    longest = std::max(longest, sinceLook.elapsed());
+    const int looksDuring = count;
+    looks.stop();
+    QApplication::processEvents();
+    const double shown = Seconds(start);
+    std::printf("window shown, walk to painted: %8.4f s (events taken %d times, at most %lld ms "
+                "apart)\n",
+                shown, looksDuring, static_cast<long long>(longest));
+    form.hide();
     std::filesystem::remove_all(base);
     return 0;
 }

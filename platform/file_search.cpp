@@ -1,6 +1,7 @@
 #include "platform/file_search.h"
 
 #include <algorithm>
+#include <memory>
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -80,12 +81,23 @@ bool MatchesMask(const std::string& name, const std::string& mask) {
 }
 
 std::vector<SearchRec> FindFiles(const std::string& folder, const std::string& mask, int attrMask) {
+    return FindFiles(folder, mask, attrMask, {});
+}
+
+std::vector<SearchRec> FindFiles(const std::string& folder, const std::string& mask, int attrMask,
+                                 const std::function<void()>& meanwhile) {
+    constexpr unsigned kEntriesBetweenCalls = 256;
+    unsigned looked = 0;
     std::vector<SearchRec> found;
-    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    // Closed on every way out, also when meanwhile raises.
+    const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.empty() ? "." : folder.c_str()),
+                                                  &::closedir);
     if (dir == nullptr)
         return found;
     constexpr int excluding = faHidden | faSysFile | faVolumeID | faDirectory | faOther;
-    while (const dirent* entry = ::readdir(dir)) {
+    while (const dirent* entry = ::readdir(dir.get())) {
+        if (meanwhile && ++looked % kEntriesBetweenCalls == 0)
+            meanwhile();
         const std::string name = entry->d_name;
         if (name == "." || name == ".." || !MatchesMask(name, mask))
             continue;
@@ -94,7 +106,6 @@ std::vector<SearchRec> FindFiles(const std::string& folder, const std::string& m
             continue;
         found.push_back(SearchRec{name, attr});
     }
-    ::closedir(dir);
     std::sort(found.begin(), found.end(),
               [](const SearchRec& a, const SearchRec& b) { return a.name < b.name; });
     return found;

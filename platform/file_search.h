@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <set>
 #include <string>
 #include <utility>
@@ -32,6 +33,10 @@ struct SearchRec {
 // attrMask holds that bit; faReadOnly and faArchive never exclude. "." and ".." are never
 // returned. A folder that cannot be read gives no entries.
 std::vector<SearchRec> FindFiles(const std::string& folder, const std::string& mask, int attrMask);
+// The same; meanwhile is called after every few hundred entries looked at, so that the search of
+// a large folder can let a window paint.
+std::vector<SearchRec> FindFiles(const std::string& folder, const std::string& mask, int attrMask,
+                                 const std::function<void()>& meanwhile);
 
 // Mask matching of the file search: "*" any run of characters, "?" exactly one, letters compared
 // without regard to case; "*.*" takes every name. A mask ending in "." and three plain characters

@@ -9,11 +9,14 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QCursor>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -402,6 +405,41 @@ TEST_F(FileListTest, AnEntryTheRunCannotUseIsSeenExplainedInTheChosenLanguageAnd
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
     EXPECT_EQ(Entries(), (std::vector<std::string>{"a.htm", "../x.htm"}));
     EXPECT_EQ(CountText(), "2 file(s)");
+}
+
+TEST_F(FileListTest, AddingAFolderShowsTheWaitCursorKeepsPaintingAndClosesOnlyAfterIt) {
+    Tree({"a.htm", "b.htm", "sub/c.htm"});
+    SetRoot(Site());
+    Form().Button5Click();  // the project has changes, so the close will ask
+    ASSERT_FALSE(Form().ProjectSaved());
+    bool seen = false;
+    QTimer::singleShot(0, &Form(), [&] {
+        seen = true;
+        // Reached from inside the walk: the window is taking its events.
+        ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+        EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+        // The list takes the walk's files at its end, laid out once.
+        EXPECT_TRUE(Entries().empty());
+        EXPECT_FALSE(CloseWindow());
+        // The start-up timer coming through now waits for the walk; no wizard replaces the
+        // project under it.
+        Form().Timer1->start();
+        Form().Timer1Timer();
+        EXPECT_TRUE(Form().Timer1->isActive());
+        Form().Timer1->stop();
+        Form().Newproject1Click();
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    });
+    Form().AddFolderTree(Site(), "*.htm");
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"a.htm", "b.htm", "sub/c.htm"}));
+    // The close comes after the walk, and asks about the unsaved project then.
+    EXPECT_TRUE(Form().isVisible());
+    EXPECT_TRUE(boxes_.Shown().empty());
+    boxes_.QueueAnswer(platform::mrNo);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !Form().isVisible(); }, 5000));
+    EXPECT_EQ(boxes_.Shown().size(), 1u);
 }
 
 }  // namespace

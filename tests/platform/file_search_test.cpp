@@ -123,6 +123,18 @@ TEST_F(FileSearch, ReadOnlyFileWhenTheUserMayNotWriteIt) {
     EXPECT_EQ(AttrOf(FindFiles(root.path(), "c.txt", 0x27), "c.txt"), faArchive | faReadOnly);
 }
 
+TEST_F(FileSearch, ALongSearchLetsItsCallerInNowAndThenAndFindsTheSame) {
+    for (int i = 0; i < 600; ++i)
+        WriteBytes(root / ("many-" + std::to_string(i) + ".htm"), "");
+    int calls = 0;
+    const auto found = FindFiles(root.path(), "*.htm", 0x27, [&] { ++calls; });
+    // Every few hundred entries looked at, not at each one.
+    EXPECT_GE(calls, 1);
+    EXPECT_LE(calls, 4);
+    EXPECT_EQ(Names(found), Names(FindFiles(root.path(), "*.htm", 0x27)));
+    EXPECT_EQ(found.size(), 603u);
+}
+
 TEST_F(FileSearch, MissingFolderGivesNothing) {
     EXPECT_TRUE(FindFiles(root / "none", "*.*", faAnyFile).empty());
 }
