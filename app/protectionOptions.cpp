@@ -6,8 +6,8 @@
 
 #include <cerrno>
 #include <cstring>
-#include <string_view>
 #include <optional>
+#include <string_view>
 
 #include <QCheckBox>
 #include <QLineEdit>

@@ -116,9 +116,10 @@ int main(int argc, char** argv) {
     looks.stop();
     QApplication::processEvents();
     const double shown = Seconds(start);
-    std::printf("window shown, walk to painted: %8.4f s (events taken %d times, at most %lld ms "
-                "apart)\n",
-                shown, looksDuring, static_cast<long long>(longest));
+    std::printf(
+        "window shown, walk to painted: %8.4f s (events taken %d times, at most %lld ms "
+        "apart)\n",
+        shown, looksDuring, static_cast<long long>(longest));
     form.hide();
     std::filesystem::remove_all(base);
     return 0;

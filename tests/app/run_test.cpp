@@ -183,8 +183,8 @@ TEST_F(RunTest, EntriesThatLeadOutOfTheFoldersAreReportedOnceAndTheOthersProtect
     Page("b.htm");
     // Pages that a careless entry could reach, beside and above the site.
     WriteFile(Folder() + "outside.htm", "<html><body>outside</body></html>");
-    List({"", "/etc/hostname", "a.htm", "../outside.htm", "sub/../../outside.htm", "..",
-          "b.htm", "line\nbreak/.."});
+    List({"", "/etc/hostname", "a.htm", "../outside.htm", "sub/../../outside.htm", "..", "b.htm",
+          "line\nbreak/.."});
     Encrypt();
     // Five named, and the rest counted.
     EXPECT_EQ(TakeShown(), Strings{UnusableEntriesText(6, {"", "/etc/hostname", "../outside.htm",
@@ -200,8 +200,8 @@ TEST_F(RunTest, EntriesThatLeadOutOfTheFoldersAreReportedOnceAndTheOthersProtect
         }
     }
     std::sort(written.begin(), written.end());
-    EXPECT_EQ(written, (Strings{"out/a.htm", "out/b.htm", "outside.htm", "site/a.htm",
-                                "site/b.htm"}));
+    EXPECT_EQ(written,
+              (Strings{"out/a.htm", "out/b.htm", "outside.htm", "site/a.htm", "site/b.htm"}));
 
     // Few enough to name them all; a line break in one is shown, not followed.
     List({"line\nbreak/..", "a.htm"});
