@@ -47,9 +47,7 @@ public:
         }
 
         for (;;) {
-            UpdateScriptFlag();
-            const Outcome outcome =
-                RowsTestedAt(WindowBytes(), scriptFlag_, styleFlag_) ? TestRows() : PlainStep();
+            const Outcome outcome = Cycle();
             if (outcome) {
                 EndOfPass(*outcome);
                 return;
@@ -75,15 +73,8 @@ private:
         return reinterpret_cast<const unsigned char*>(window_.data());
     }
 
-    // "<script" in the window turns the flag on; "</script>" then turns it off.
-    void UpdateScriptFlag() {
-        if (ContainsFolded(Window(), "<script")) {
-            scriptFlag_ = true;
-        }
-        if (ContainsFolded(Window(), "</script>")) {
-            scriptFlag_ = false;
-        }
-    }
+    // The offset in the file of the window's first byte.
+    std::uint64_t WindowOffset() const { return temp_.Offset() - length_; }
 
     // The first row whose start tag begins the window, letters in either case.
     const TagPair* MatchingRow() const {
@@ -107,15 +98,36 @@ private:
         return nullptr;
     }
 
-    Outcome TestRows() {
-        const TagPair* row = MatchingRow();
-        if (row == nullptr) {
-            return NoRowActs();
+    // One cycle on the window. A style sheet's text takes the plain step; elsewhere the rows are
+    // tested while the script flag is off.
+    Outcome Cycle() {
+        if (contexts_.InStyleText(WindowBytes())) {
+            return PlainStep();
         }
-        const std::string_view open = row->Open();
-        if (open == "<a ") {
+        scriptFlag_.Update(WindowBytes(), length_, WindowOffset());
+        const bool styleBegins =
+            contexts_.StyleBeginsAt(WindowBytes(), length_, WindowOffset(), scriptFlag_);
+        if (!scriptFlag_.On()) {
+            const TagPair* row = MatchingRow();
             // In whole-page mode a link is page text like any other.
-            return wholePage_ ? NoRowActs() : CaptureLink();
+            if (row != nullptr && !(wholePage_ && row->Open() == "<a ")) {
+                return RowActs(*row);
+            }
+            if (wholePage_ && StartsWithFolded(WindowBytes(), "<meta")) {
+                Outcome outcome;
+                if (CopyCharsetMeta(outcome)) {
+                    return outcome;
+                }
+            }
+        }
+        contexts_.PlainStepAt(WindowBytes(), styleBegins);
+        return PlainStep();
+    }
+
+    Outcome RowActs(const TagPair& row) {
+        const std::string_view open = row.Open();
+        if (open == "<a ") {
+            return CaptureLink();
         }
         const bool closingRow = open == "</body" || open == "</html";
         if (closingRow) {
@@ -126,7 +138,7 @@ private:
                 out_.Write(SignatureHtml());
             }
         }
-        return CopyTagPair(*row, closingRow);
+        return CopyTagPair(row, closingRow);
     }
 
     // The start tag, and everything after the window through the end tag, stay plain. An empty
@@ -143,24 +155,10 @@ private:
         return Refill();
     }
 
-    // A style sheet begins after this window; a "<style" that a script writes does not count, as
-    // its end tag is often written "<\/style>". A charset declaration stays plain.
-    Outcome NoRowActs() {
-        if (StartsWithTag(WindowBytes(), "<style")) {
-            styleFlag_ = true;
-        } else if (wholePage_ && StartsWithFolded(WindowBytes(), "<meta")) {
-            Outcome outcome;
-            if (CopyCharsetMeta(outcome)) {
-                return outcome;
-            }
-        }
-        return PlainStep();
-    }
-
     // The "<meta" element at the window, through its ">", written plain when it declares the
     // character set; false (nothing done) otherwise.
     bool CopyCharsetMeta(Outcome& outcome) {
-        const std::uint64_t at = temp_.Offset() - length_;
+        const std::uint64_t at = WindowOffset();
         if (at < metaScannedUntil_) {
             return false;
         }
@@ -302,8 +300,8 @@ private:
 
     std::size_t length_ = kMinWindow;
     std::array<char, kMaxWindow> window_{};
-    bool scriptFlag_ = false;
-    bool styleFlag_ = false;
+    ScriptFlag scriptFlag_;
+    PageContexts contexts_;
     bool scriptOpen_ = false;
     std::uint64_t metaScannedUntil_ = 0;
     std::string capture_;

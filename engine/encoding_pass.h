@@ -12,20 +12,27 @@
 // to and including the body tag (or the html tag with crHead), passing over such tags in scripts
 // and comments, then walks the rest through a look-ahead window of L bytes, L being the larger of
 // 9 (room for "</script>") and the longest start tag of the table (so at most 19). While the
-// window shows a script, or lies inside a style sheet, rows are not tested. Otherwise the first
+// window shows a script, or lies in a style sheet's text, rows are not tested. A style sheet
+// begins at a "<style" that stands outside scripts and comments, as the searches for the body tag
+// read them, and ends at its end tag whatever else is on; its text starts nothing ("<script",
+// "<!--" and "-->" there are text), and what the window saw of it ahead is taken back from the
+// script flag, so the length of the rows never changes where it ends. Otherwise the first
 // matching row acts: "</body" (and "</html") closes the whole-page script and writes the
 // signature; "<a " captures a link and writes it as an unescape script when it holds "mailto:"
 // (every link with ctAllLinks); any other row is copied plain through its end tag. With
 // ctWholePage everything else is one unescape script, byte by byte, except a meta element that
-// declares the character set: the browser must read it plain, so it is copied through its ">".
+// declares the character set: the browser must read it plain, so it is copied through its ">",
+// in the body as well when the head is not encoded (a body may declare its code page, and the
+// browser still takes it there).
 //
-// State, for one pass only: the window, the script and style-sheet flags, whether the whole-page
-// script is open, how far meta elements have been read, and the link capture (the window, the
-// start tag up to ">", and at most 10,240 bytes more), of which at most kHeldCaptureLimit bytes
-// are held in memory. A meta element is looked at ahead in pieces of 4 KiB, whatever its length,
-// and each byte of the page is looked at so at most once (the reader holds what it has looked at
-// until it is read, beyond kLookAheadMemoryLimit in a file with no name). Zero bytes count like
-// any other byte, in the window tests and in the capture.
+// State, for one pass only: the window, the script flag and where it last changed, the page's
+// contexts (style sheet, script, comment), whether the whole-page script is open, how far meta
+// elements have been read, and the link capture (the window, the start tag up to ">", and at
+// most 10,240 bytes more), of which at most kHeldCaptureLimit bytes are held in memory. A meta
+// element is looked at ahead in pieces of 4 KiB, whatever its length, and each byte of the page
+// is looked at so at most once (the reader holds what it has looked at until it is read, beyond
+// kLookAheadMemoryLimit in a file with no name). Zero bytes count like any other byte, in the
+// window tests and in the capture.
 namespace veil::engine {
 
 // The signature written before the closing body tag when ProtectionOptions::sign is on.

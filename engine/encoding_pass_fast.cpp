@@ -32,11 +32,13 @@ std::size_t FindByte(const char* d, std::size_t from, std::size_t end, char byte
 // The pass on the reader's buffer. Its model: the window is always the next L unread bytes of the
 // temporary file (after a capped link, L spaces put back in front of them). A cycle at window
 // position x can only do something other than a plain step when
-//   - the script flag can change: the window holds a whole "<script" or "</script>"; for such an
-//     occurrence at t that is the cycles t + 7 - L to t (t + 9 - L to t), or
-//   - the flag is off and the window begins like a row's start tag (its first four bytes, or all
-//     of a shorter one), like "<style" or, with ctWholePage, like "<meta"; inside a style sheet
-//     only a window that begins like "</style" counts. A link row acts only without ctWholePage.
+//   - outside a style sheet, the script flag can change: the window holds a whole "<script" or
+//     "</script>"; for such an occurrence at t that is the cycles t + 7 - L to t (t + 9 - L to t),
+//     and the last of them, which begins with it, also moves the page's contexts; or
+//   - the window begins like a row's start tag (its first four bytes, or all of a shorter one)
+//     while the flag is off, like "<meta" with ctWholePage, or like a context's start or end
+//     that may count where the walk stands: "<style" and "<!--" outside comments, "-->" in one,
+//     and in a style sheet "</style", the only thing that counts there.
 // Every other cycle writes one byte and moves on, so the stretches between such places are written
 // in one piece (escaped in one run with ctWholePage). The searches for those places test many
 // bytes per step (engine/scan.h).
@@ -105,18 +107,26 @@ private:
                 firstBytes_[lower - ('a' - 'A')] = true;
             }
         }
-        // Where the rows are tested, a window may also begin a style sheet or (in whole-page mode)
-        // hold a charset declaration, whatever the rows; in a style sheet only its end tag counts.
-        for (const Row& row : rows_) {
-            // In whole-page mode a link row only takes the plain step.
-            if (!(wholePage_ && row.kind == RowKind::kLink)) {
-                AddPrefix(candidates_, row.open);
+        // Where the rows are tested, a window may also move the page's contexts or (in whole-page
+        // mode) hold a charset declaration, whatever the rows; in a style sheet only its end tag
+        // counts, and in a comment only its end among the contexts.
+        for (PrefixSet* set : {&rowsOutside_, &rowsInComment_}) {
+            for (const Row& row : rows_) {
+                // In whole-page mode a link row only takes the plain step.
+                if (!(wholePage_ && row.kind == RowKind::kLink)) {
+                    AddPrefix(*set, row.open);
+                }
+            }
+            if (wholePage_) {
+                AddPrefix(*set, "<meta");
             }
         }
-        AddPrefix(candidates_, "<style");
-        if (wholePage_) {
-            AddPrefix(candidates_, "<meta");
-        }
+        AddPrefix(rowsOutside_, "<style");
+        AddPrefix(rowsOutside_, "<!--");
+        AddPrefix(rowsInComment_, "-->");
+        AddPrefix(contextStarts_, "<style");
+        AddPrefix(contextStarts_, "<!--");
+        AddPrefix(commentEnd_, "-->");
         AddPrefix(styleEnd_, "</style");
         AddPrefix(scriptTags_, "<script");
         AddPrefix(scriptTags_, "</script>");
@@ -143,52 +153,84 @@ private:
         std::size_t written = 0;  // bytes before x already written (only with ctWholePage)
         std::size_t occurrence = kNone;
         std::size_t eventFrom = kNone;
-        std::size_t candidate = kNone;
-        bool candidateKnown = false;
         bool occurrenceKnown = false;
+        std::size_t candidate = kNone;
+        const PrefixSet* candidateSet = nullptr;  // what candidate was searched for
         const std::uint64_t base = temp_.Offset();
-
-        while (x < places) {
+        const auto knowOccurrence = [&] {
             if (!occurrenceKnown || (occurrence != kNone && occurrence < x)) {
                 NextOccurrence(d, avail, base, x, scanEnd, occurrence, eventFrom);
                 occurrenceKnown = true;
             }
-            std::size_t next = occurrence == kNone ? places : std::max(x, eventFrom);
-            if (!scriptFlag_) {
-                if (!candidateKnown || (candidate != kNone && candidate < x)) {
-                    candidate = FindCandidate(d, x, places, avail);
-                    candidateKnown = true;
+        };
+
+        while (x < places) {
+            // A style sheet's text changes no flag.
+            std::size_t next = places;
+            if (!contexts_.InStyle()) {
+                knowOccurrence();
+                if (occurrence != kNone) {
+                    next = std::max(x, eventFrom);
+                }
+            }
+            if (const PrefixSet* set = CandidateSet()) {
+                if (set != candidateSet || (candidate != kNone && candidate < x)) {
+                    candidate = FindPrefix(d, x, places, avail, *set);
+                    candidateSet = set;
                 }
                 if (candidate != kNone) {
                     next = std::min(next, candidate);
                 }
             }
-            next = std::min(next, places);
-            x = next;
+            x = std::min(next, places);
             if (x == places) {
                 break;
             }
 
-            if (occurrence != kNone && x >= eventFrom && x <= occurrence) {
-                UpdateScriptFlag(d + x);
-            }
-            const bool rowsTested = RowsTestedAt(d + x, scriptFlag_, styleFlag_);
-            const Row* row = rowsTested ? MatchingRow(d + x) : nullptr;
-            if (row == nullptr || (row->kind == RowKind::kLink && wholePage_)) {
-                if (rowsTested && NoRowActs(d, avail, base, x, written)) {
-                    return;
-                }
-                ++x;  // the plain step
+            // The cycle at x, as the reference takes it.
+            if (contexts_.InStyleText(d + x)) {
+                ++x;
                 continue;
             }
-            // A row acts: what lies before its window is written, then the row works on the file.
-            WritePlain(d, written, x);
-            temp_.Skip(x);
-            Act(*row);
-            return;
+            knowOccurrence();
+            if (occurrence != kNone && x >= eventFrom && x <= occurrence) {
+                scriptFlag_.Update(d + x, length_, base + x);
+            }
+            const bool styleBegins = contexts_.StyleBeginsAt(d + x, length_, base + x, scriptFlag_);
+            if (!scriptFlag_.On()) {
+                const Row* row = MatchingRow(d + x);
+                if (row != nullptr && !(row->kind == RowKind::kLink && wholePage_)) {
+                    // A row acts: what lies before its window is written, then the row works on
+                    // the file.
+                    WritePlain(d, written, x);
+                    temp_.Skip(x);
+                    Act(*row);
+                    return;
+                }
+                if (wholePage_ && CopyCharsetMeta(d, avail, base, x, written)) {
+                    return;
+                }
+            }
+            contexts_.PlainStepAt(d + x, styleBegins);
+            ++x;  // the plain step
         }
         WritePlain(d, written, places);
         temp_.Skip(places);
+    }
+
+    // What the next window that may do more than a plain step begins with, beside the windows
+    // that hold a "<script" or "</script>": none when only those can.
+    const PrefixSet* CandidateSet() const {
+        if (contexts_.InStyle()) {
+            return &styleEnd_;
+        }
+        if (!scriptFlag_.On()) {
+            return contexts_.InComment() ? &rowsInComment_ : &rowsOutside_;
+        }
+        if (contexts_.InComment()) {
+            return &commentEnd_;
+        }
+        return contexts_.InScript() ? nullptr : &contextStarts_;
     }
 
     // The first "<script" or "</script>" at or after from and before end (chunk positions), and
@@ -238,22 +280,11 @@ private:
         cache_ = OccurrenceCache{true, false, 0, 0, base + end};
     }
 
-    // The next window that may do more than a plain step while the script flag is off: in a
-    // style sheet only its end tag can. The bytes before limit may be read.
-    std::size_t FindCandidate(const unsigned char* d, std::size_t from, std::size_t end,
-                              std::size_t limit) const {
-        return FindPrefix(d, from, end, limit, styleFlag_ ? styleEnd_ : candidates_);
-    }
-
-    // As the reference, on the window at x of the stretch when no row acts: a style sheet begins
-    // after it, or a charset declaration is copied plain (true: the stretch ends there).
-    bool NoRowActs(const unsigned char* d, std::size_t avail, std::uint64_t base, std::size_t x,
-                   std::size_t& written) {
-        if (StartsWithTag(d + x, "<style")) {
-            styleFlag_ = true;
-            return false;
-        }
-        if (!wholePage_ || !StartsWithFolded(d + x, "<meta") || base + x < metaScannedUntil_) {
+    // As the reference, on the window at x of the stretch when no row acts: a charset declaration
+    // is copied plain (true: the stretch ends there).
+    bool CopyCharsetMeta(const unsigned char* d, std::size_t avail, std::uint64_t base,
+                         std::size_t x, std::size_t& written) {
+        if (!StartsWithFolded(d + x, "<meta") || base + x < metaScannedUntil_) {
             return false;
         }
         const MetaElement meta = ScanMetaElement(
@@ -282,17 +313,6 @@ private:
             OpenScript();
         }
         return true;
-    }
-
-    // As the reference: "<script" in the window turns the flag on, "</script>" then off.
-    void UpdateScriptFlag(const unsigned char* window) {
-        const std::string_view w(reinterpret_cast<const char*>(window), length_);
-        if (ContainsFolded(w, "<script")) {
-            scriptFlag_ = true;
-        }
-        if (ContainsFolded(w, "</script>")) {
-            scriptFlag_ = false;
-        }
     }
 
     const Row* MatchingRow(const unsigned char* window) const {
@@ -609,15 +629,19 @@ private:
     std::size_t lookahead_ = kMinWindow + 9;
     std::vector<Row> rows_;
     std::array<bool, 256> firstBytes_{};
-    // The searches: where a row, a style sheet or a charset declaration may begin; the end of a
-    // style sheet; "<script" and "</script>"; a link's "</a>"; "mailto:".
-    PrefixSet candidates_;
+    // The searches: where a row, a context's start or end or a charset declaration may begin,
+    // outside comments and in them; where a context may start or a comment end while the script
+    // flag is on; the end of a style sheet; "<script" and "</script>"; a link's "</a>"; "mailto:".
+    PrefixSet rowsOutside_;
+    PrefixSet rowsInComment_;
+    PrefixSet contextStarts_;
+    PrefixSet commentEnd_;
     PrefixSet styleEnd_;
     PrefixSet scriptTags_;
     PrefixSet linkEnd_;
     PrefixSet mailtoStart_;
-    bool scriptFlag_ = false;
-    bool styleFlag_ = false;
+    ScriptFlag scriptFlag_;
+    PageContexts contexts_;
     std::uint64_t metaScannedUntil_ = 0;
     bool scriptOpen_ = false;
     bool done_ = false;

@@ -62,18 +62,114 @@ inline bool StartsWithTag(const unsigned char* window, std::string_view lowerNam
     return StartsWithFolded(window, lowerName) && EndsTagName(window[lowerName.size()]);
 }
 
-// Rows are tested outside scripts and style sheets. A style sheet's text is no markup: a "<!--" in
-// it is no comment to skip, and a script written there would stay style text. A window that
-// begins with the end tag of the style sheet is outside it.
-inline bool RowsTestedAt(const unsigned char* window, bool scriptFlag, bool& styleFlag) {
-    if (scriptFlag) {
-        return false;
+// Scripts and comments as the searches for the body and html tags read them, moved by what a place
+// of the page begins with: in a comment only "-->" counts, which ends it; elsewhere scriptStart
+// starts a script and scriptEnd ends it, and outside a script "<!--" starts a comment. So a script
+// in a comment is no script, and a "<!--" in a script string no comment.
+inline void MoveScriptAndComment(const unsigned char* at, std::string_view scriptStart,
+                                 std::string_view scriptEnd, bool& insideScript,
+                                 bool& insideComment) {
+    if (insideComment) {
+        insideComment = !StartsWithFolded(at, "-->");
+    } else if (StartsWithFolded(at, scriptStart)) {
+        insideScript = true;
+    } else if (StartsWithFolded(at, scriptEnd)) {
+        insideScript = false;
+    } else if (!insideScript && StartsWithFolded(at, "<!--")) {
+        insideComment = true;
     }
-    if (styleFlag && StartsWithTag(window, "</style")) {
-        styleFlag = false;
-    }
-    return !styleFlag;
 }
+
+// The script flag of the pass: a window that holds "<script" turns it on, then one that holds
+// "</script>" turns it off. It also keeps where it last changed, so that a style sheet can take
+// back what the windows saw ahead of its text.
+class ScriptFlag {
+public:
+    bool On() const { return on_; }
+
+    // The window of `length` bytes at file offset `at`.
+    void Update(const unsigned char* window, std::size_t length, std::uint64_t at) {
+        const std::string_view w(reinterpret_cast<const char*>(window), length);
+        const bool before = on_;
+        if (ContainsFolded(w, "<script")) {
+            on_ = true;
+        }
+        if (ContainsFolded(w, "</script>")) {
+            on_ = false;
+        }
+        if (on_ != before) {
+            changedAt_ = at;
+            before_ = before;
+        }
+    }
+
+    // A style sheet begins with the window at `at`. Its text starts at least 7 bytes on ("<style"
+    // and one more), so a whole "<script" or "</script>" in it is first held by the window at
+    // at + 14 - length. No window from there on can hold one that stands before the style sheet
+    // (it would overlap its "<"), and at most one fits: a change made there is taken back.
+    void StyleBeginsAt(std::uint64_t at, std::size_t length) {
+        if (changedAt_ != kNever && changedAt_ + length >= at + 14) {
+            on_ = before_;
+            changedAt_ = kNever;
+        }
+    }
+
+private:
+    static constexpr std::uint64_t kNever = UINT64_MAX;
+    bool on_ = false;
+    bool before_ = false;
+    std::uint64_t changedAt_ = kNever;
+};
+
+// Where the walk stands in the page's own markup, read as the searches for the body and html tags
+// read it: a "<script" starts a script and "</script>" ends it; outside a script a "<!--" starts
+// a comment, in which only "-->" counts. A "<style" starts a style sheet only outside both. The
+// text of a style sheet is text: "<script", "<!--" and "-->" start nothing there, and the end tag
+// of the style sheet ends it whatever else is on. No row is tested in a style sheet's text.
+//
+// The contexts move with the windows that take the plain step (no row acted on them), by what each
+// window begins with, so that no look-ahead and no row's length changes them; the bytes that a row
+// or a link capture copies are not looked at, as the script flag does not look at them either.
+class PageContexts {
+public:
+    // True while the window lies in a style sheet's text: it takes the plain step. A window that
+    // begins with the style sheet's end tag is outside it.
+    bool InStyleText(const unsigned char* window) {
+        if (style_ && StartsWithTag(window, "</style")) {
+            style_ = false;
+        }
+        return style_;
+    }
+
+    // True when a style sheet begins with the window of `length` bytes at file offset `at`; what
+    // the windows saw ahead of its text is taken back from the script flag.
+    bool StyleBeginsAt(const unsigned char* window, std::size_t length, std::uint64_t at,
+                       ScriptFlag& scriptFlag) const {
+        if (style_ || script_ || comment_ || !StartsWithTag(window, "<style")) {
+            return false;
+        }
+        scriptFlag.StyleBeginsAt(at, length);
+        return true;
+    }
+
+    // The window takes the plain step; styleBegins as StyleBeginsAt gave it for this window.
+    void PlainStepAt(const unsigned char* window, bool styleBegins) {
+        if (styleBegins) {
+            style_ = true;
+        } else {
+            MoveScriptAndComment(window, "<script", "</script>", script_, comment_);
+        }
+    }
+
+    bool InStyle() const { return style_; }
+    bool InScript() const { return script_; }
+    bool InComment() const { return comment_; }
+
+private:
+    bool style_ = false;
+    bool script_ = false;
+    bool comment_ = false;
+};
 
 // Everything before the encoding starts is copied unchanged: up to the page's body tag, or its
 // html tag with the head encoded. A tag that a script writes, or one in a comment (a conditional

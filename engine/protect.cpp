@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "engine/encoding_pass.h"
+#include "engine/encoding_steps.h"
 #include "engine/maker.h"
 #include "engine/random.h"
 #include "engine/scan.h"
@@ -501,17 +502,7 @@ bool StartsWithFolded(const unsigned char* at, std::string_view text) {
 
 // The comment-aware look at a window that begins at `at` (at least five bytes).
 void TrackScriptsAndComments(const unsigned char* at, bool& insideScript, bool& insideComment) {
-    if (insideComment) {
-        if (StartsWithFolded(at, "-->")) {
-            insideComment = false;
-        }
-    } else if (StartsWithFolded(at, "<scri")) {
-        insideScript = true;
-    } else if (StartsWithFolded(at, "</scr")) {
-        insideScript = false;
-    } else if (!insideScript && StartsWithFolded(at, "<!--")) {
-        insideComment = true;
-    }
+    encoding_steps::MoveScriptAndComment(at, "<scri", "</scr", insideScript, insideComment);
 }
 
 // insideComment is null for the plain copy, which knows scripts only. True once the pattern is

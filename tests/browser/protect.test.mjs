@@ -70,6 +70,11 @@ const PAGES = [
   { file: 'script-style.html', skip128: [false] },
   // A UTF-8 page with few letters outside ASCII, declared in its head.
   { file: 'utf8-charset.html', skip128: [true] },
+  // A style sheet's comment names a script tag; a script comes right after a style sheet; a
+  // comment names a style tag. See also the checks of their links further down.
+  { file: 'style-script.html', skip128: [false] },
+  { file: 'style-then-script.html', skip128: [false] },
+  { file: 'comment-style.html', skip128: [false] },
 ];
 
 // The signature goes before the closing body tag only where the encoding pass can see that tag:
@@ -237,6 +242,31 @@ describe('links after a style sheet that a script writes', () => {
       assert.ok(!source.includes('mailto:'), 'an e-mail link stands plain in the protected page');
       assert.equal(source.includes('more.html'), type.args.includes('email'));
     });
+  }
+});
+
+describe('style sheets among the page\'s own scripts and comments', () => {
+  // The rest of the page stays protected after them: the address never stands in the clear, the
+  // signature stands before the closing body tag, and the page shows as its original. A long tag to
+  // skip widens the look-ahead window to 16 bytes, past "</style><script".
+  const rows = [['<blockquote cite', '</blockquote>']];
+  for (const file of ['style-script.html', 'style-then-script.html', 'comment-style.html']) {
+    for (const type of TYPES) {
+      test(`${file}, ${type.name}`, async () => {
+        const args = [...type.args, '--sign', ...rows.flatMap(([open, close]) => ['--skip', open, close])];
+        const out = protect(file, args, `y${counter++}`);
+        assert.ok(!fs.readFileSync(out, 'latin1').includes('me@x.example'),
+          'the e-mail address stands in the clear in the protected page');
+        const expected = expectedShown(await original(file), {
+          sign: true, highBytesEscaped: false, pageBytes: fs.readFileSync(path.join(work, 'src', file)), rows,
+        });
+        assert.ok(expected.hrefs.includes(kMakerWebAddress), 'the page has room for the signature');
+        const shown = withoutSignature(await showPage(browser, out), expected, true);
+        delete shown.charset;
+        delete expected.charset;
+        assert.deepEqual(trimEndOfText(shown), trimEndOfText({ ...expected, dialogs: [] }));
+      });
+    }
   }
 });
 

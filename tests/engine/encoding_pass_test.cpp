@@ -29,26 +29,33 @@ ProtectionOptions Options(CryptType type, bool sign = false) {
     return options;
 }
 
-// Runs the pass over `temp` (what pass 1 wrote) with stream buffers of 1, 7 and 64K bytes; every
-// run must give the same bytes, which the call returns.
+// Runs the reference pass over `temp` (what pass 1 wrote) with stream buffers of 1, 7 and 64K
+// bytes, and the fast pass with the same; every run must give the same bytes, which the call
+// returns.
 class EncodingPassTest : public testing::FolderTest {
 protected:
     std::string Pass(const std::string& temp, const ProtectionOptions& options) {
         Put(Path("tmp"), temp);
         std::string first;
-        for (std::size_t size : {std::size_t{1}, std::size_t{7}, kDefaultBufferSize}) {
-            SeedFromClock();
-            ByteReader in(Path("tmp"), size);
-            ByteWriter out(Path("out"), size);
-            TransformState state;
-            state.skip128Flag = options.skip128;
-            RunEncodingPassReference(in, out, options, state);
-            out.Close();
-            const std::string got = Get(Path("out"));
-            if (size == 1) {
-                first = got;
-            } else {
-                EXPECT_EQ(got, first) << "buffer size " << size;
+        for (const bool fast : {false, true}) {
+            for (std::size_t size : {std::size_t{1}, std::size_t{7}, kDefaultBufferSize}) {
+                SeedFromClock();
+                ByteReader in(Path("tmp"), size);
+                ByteWriter out(Path("out"), size);
+                TransformState state;
+                state.skip128Flag = options.skip128;
+                if (fast) {
+                    RunEncodingPass(in, out, options, state);
+                } else {
+                    RunEncodingPassReference(in, out, options, state);
+                }
+                out.Close();
+                const std::string got = Get(Path("out"));
+                if (!fast && size == 1) {
+                    first = got;
+                } else {
+                    EXPECT_EQ(got, first) << "fast " << fast << ", buffer size " << size;
+                }
             }
         }
         return first;
@@ -427,6 +434,67 @@ TEST_F(EncodingPassTest, StyleSheetsWrittenByScriptsDoNotCount) {
         EXPECT_EQ(Pass("<body>" + before + link + " end of page", Options(CryptType::ctAllLinks)),
                   "<body>" + before + script + " end of page")
             << before;
+    }
+}
+
+// A style sheet's text is text, and only a "<style" outside scripts and comments begins one: a
+// "<script" in a style sheet, a script right after one, a "<style" in a comment or in a script
+// leave the rows tested after them. In every type the link that follows is encoded and the
+// whole-page script closes before the closing body tag, whatever the longest row: a row that
+// never matches widens the window from 9 to 19 bytes.
+TEST_F(EncodingPassTest, PageContextsAroundStyleSheets) {
+    const std::string link = "<a href=\"mailto:me@x.example\">me</a>";
+    const std::string tail = "</body>\r\n</html>\r\n\r\n";  // room for a 19-byte window
+    const std::string befores[] = {
+        "<style>/* <script> */</style><script>var x;</script>",
+        "<style>p{}</style><script>x</script>",
+        "<!-- <style> --><p>t</p>",
+        "<style>a<script>b</style><p>t</p>",
+        "<STYLE>a</SCRIPT></STYLE ><p>t</p>",
+        "<style><!-- p{} --></style><!-- <style> -->-->",
+        "<script>document.write(\"<style>\")</script><p>t</p>",
+        "<script>var c = \"<!--\";</script><style>p{}</style>",
+        "<!--><style>p{}</style>",
+    };
+    const std::string_view longRow = "<blockquote cite='q'";
+    for (const std::string& before : befores) {
+        const std::string page = "<body>" + before + link + tail;
+        for (std::size_t length = 9; length <= 19; ++length) {
+            for (const CryptType type :
+                 {CryptType::ctEmailLinks, CryptType::ctAllLinks, CryptType::ctWholePage}) {
+                ProtectionOptions options = Options(type, true);
+                options.tagPairs[2].Set(longRow.substr(0, length), "</blockquote>");
+                EscapeModel model(false);
+                const std::string expected =
+                    type == CryptType::ctWholePage
+                        ? "<body>" + kOpen + model.Bytes(before + link) + kClose + kSignature + tail
+                        : "<body>" + before + model.Script(link) + kSignature + tail;
+                EXPECT_EQ(Pass(page, options), expected)
+                    << before << ", window " << length << ", type " << int(type);
+            }
+        }
+    }
+}
+
+// The script flag does not know comments: a "<script" in one keeps the rows untested until a
+// "</script>". A style sheet after it takes back only what the windows saw ahead of its own text,
+// so the page reads as it would without the style sheet.
+TEST_F(EncodingPassTest, StyleSheetLeavesTheScriptFlagAsThePageSetIt) {
+    const std::string link = "<a href=\"mailto:me@x.example\">me</a>";
+    const std::string_view longRow = "<blockquote cite='q'";
+    for (const std::string style :
+         {"", "<style>p{}</style>", "<style>a<script>b</style>", "<style>a</script></style>"}) {
+        const std::string page =
+            "<body><!-- <script> -->" + style + link + "<script></script>" + link + "</body>\r\n";
+        for (std::size_t length = 9; length <= 19; ++length) {
+            ProtectionOptions options = Options(CryptType::ctEmailLinks);
+            options.tagPairs[2].Set(longRow.substr(0, length), "</blockquote>");
+            EscapeModel model(false);
+            const std::string second = model.Script(link);
+            EXPECT_EQ(Pass(page, options), "<body><!-- <script> -->" + style + link +
+                                               "<script></script>" + second + "</body>\r\n")
+                << style << ", window " << length;
+        }
     }
 }
 

@@ -115,6 +115,12 @@ const char* const kPieces[] = {
     "<meta charset=\"utf-8\" content=\"an element far longer than the look-ahead window\">",
     "<metadata>",
     "charset=",
+    // Contexts that meet style sheets.
+    "<style>/* <script> */</style>",
+    "<!-- <style> -->",
+    "<style>a<script>b</style>",
+    "<script>document.write(\"<style>\")</script>",
+    "<blockquote cite=x>",
 };
 
 std::string RandomBytes(Gen& gen, std::size_t n) {
@@ -177,6 +183,7 @@ const UserRow kUserRows[] = {
     {"<style", "</style>"},
     {"<meta", ">"},
     {"<h1", "</h1>"},
+    {"<blockquote cite", "</blockquote>"},  // longer than 14: a window that sees past "<style>a"
 };
 
 ProtectionOptions RandomOptions(Gen& gen) {
@@ -298,6 +305,52 @@ TEST_P(FastPassTest, RandomPagesMatchTheReference) {
         const std::size_t fastBuffer = RandomBufferSize(gen);
         const std::size_t referenceBuffer = RandomBufferSize(gen);
         if (!Agree(page, options, fastBuffer, referenceBuffer, seed)) {
+            ++failures;
+        }
+    }
+}
+
+// Pages made of the markup that moves the contexts (style sheets, scripts, comments, their ends)
+// with links between them, at every window length from 9 to 19 bytes.
+TEST_P(FastPassTest, ContextPagesMatchTheReference) {
+    const char* const pieces[] = {
+        "<style>",
+        "<STYLE media=x>",
+        "</style>",
+        "</Style >",
+        "<styles>",
+        "<script>",
+        "</script>",
+        "<SCRIPT",
+        "</scr",
+        "<!--",
+        "-->",
+        "<!-->",
+        "--",
+        "<",
+        ">",
+        "p{}",
+        " ",
+        "x",
+        "<a href=\"mailto:me@x.example\">me</a>",
+        "<a href=y>y</a>",
+        "</body>\r\n",
+        "<meta charset=x>",
+        "<blockquote cite=q>b</blockquote>",
+    };
+    const std::string_view longRow = "<blockquote cite='q'";
+    int failures = 0;
+    for (std::uint32_t seed = 1; seed <= 3000 && failures < 5; ++seed) {
+        Gen gen(seed);
+        std::string page = "<body>";
+        for (std::size_t i = Pick(gen, 40); i > 0; --i) {
+            page += pieces[Pick(gen, std::size(pieces))];
+        }
+        ProtectionOptions options = RandomOptions(gen);
+        options.crHead = false;
+        const std::size_t length = 9 + Pick(gen, 11);
+        options.tagPairs[kTagPairRows - 1].Set(longRow.substr(0, length), "</blockquote>");
+        if (!Agree(page, options, RandomBufferSize(gen), RandomBufferSize(gen), seed)) {
             ++failures;
         }
     }

@@ -256,18 +256,20 @@ TEST_F(ProtectTest, OptionTextsReadBackAsTheirCharacters) {
                   "\r\n" + Offline(inQuotes, asLinkInQuotes) + StatusStatic(inQuotes) + Lines200());
     options.stBarSpeed = 10;
     options.stBarWidth = 20;
-    EXPECT_NE(Protect(kPage, options).find(StatusScrolling(inQuotes, "20", "10")), std::string::npos);
+    EXPECT_NE(Protect(kPage, options).find(StatusScrolling(inQuotes, "20", "10")),
+              std::string::npos);
 
     // What would end a comment early, and only that, is broken by a space.
     const struct {
         std::string text, written;
-    } comments[] = {{">x", " >x"},   {"->x", " ->x"},      {"a--!>b", "a-- !>b"},
-                    {"a--", "a--"},  {"-", "-"},          {"a-->b--->c", "a-- >b--- >c"},
+    } comments[] = {{">x", " >x"},    {"->x", " ->x"},      {"a--!>b", "a-- !>b"},
+                    {"a--", "a--"},   {"-", "-"},           {"a-->b--->c", "a-- >b--- >c"},
                     {"a--b", "a--b"}, {"<!-- x", "<!-- x"}, {"(c) 2026 <Q>", "(c) 2026 <Q>"}};
     for (const auto& c : comments) {
         ProtectionOptions o = Options();
         o.copyText = c.text;
-        EXPECT_EQ(Protect(kPage, o), Comment(c.written) + kSignatureComment + kPage + "\r\n") << c.text;
+        EXPECT_EQ(Protect(kPage, o), Comment(c.written) + kSignatureComment + kPage + "\r\n")
+            << c.text;
     }
 }
 
@@ -577,29 +579,55 @@ const Fixture kFixtures[] = {
      "it\xe2\x80\x99s "
      "open.</p>\r\n" +
          kLinks + "</body>\r\n</html>\r\n"},
+    {"script named in a style sheet",
+     "<html>" + kStyledHead + "\r\n<style>/* <script> */</style><script>var x;</script>\r\n" +
+         kLinks + "</body>\r\n</html>\r\n"},
+    {"script after a style sheet", "<html>" + kStyledHead +
+                                       "\r\n<style>p{}</style><script>x</script>\r\n" + kLinks +
+                                       "</body>\r\n</html>\r\n"},
+    {"style sheet named in a comment", "<html>" + kStyledHead + "\r\n<!-- <style> --><p>t</p>\r\n" +
+                                           kLinks + "</body>\r\n</html>\r\n"},
 };
 
-// Each page, in every type, with and without the head, with and without the presets' tags to
-// skip: the browser's view of the scripts gives back what pass 1 wrote.
+// Each page, in every type, with and without the head, with the presets' tags to skip, with one
+// long one (a window of 16 bytes) and with none: the browser's view of the scripts gives back what
+// pass 1 wrote, the e-mail link never stands in the clear, and the whole-page script closes before
+// the closing body tag.
 TEST_F(ProtectTest, FixturePagesUnescapeToTheFirstPass) {
     int round = 0;
     for (const Fixture& f : kFixtures) {
         for (CryptType type :
              {CryptType::ctEmailLinks, CryptType::ctAllLinks, CryptType::ctWholePage}) {
             for (const bool crHead : {false, true}) {
-                for (const bool presets : {false, true}) {
+                for (const int rows : {0, 1, 2}) {
                     SetClock([round] { return testing::kFixedClock + round; });
                     ++round;
                     ProtectionOptions options = Options(type);
                     options.crHead = crHead;
                     options.skip128 = true;
-                    if (presets) {
+                    if (rows == 1) {
                         options.tagPairs = PresetTagPairs();
+                    } else if (rows == 2) {
+                        options.tagPairs[2].Set("<blockquote cite", "</blockquote>");
                     }
                     const std::string got = Protect(f.page, options);
-                    EXPECT_EQ(DecodeScripts(got), kSignatureComment + f.page + "\r\n")
-                        << f.name << ", type " << int(type) << ", head " << crHead << ", presets "
-                        << presets;
+                    const auto where = [&] {
+                        return std::string(f.name) + ", type " + std::to_string(int(type)) +
+                               ", head " + std::to_string(crHead) + ", rows " +
+                               std::to_string(rows);
+                    };
+                    EXPECT_EQ(DecodeScripts(got), kSignatureComment + f.page + "\r\n") << where();
+                    // With the head encoded, a page without an html tag is copied as it is.
+                    if (crHead && f.page.find("<html") == std::string::npos) {
+                        continue;
+                    }
+                    EXPECT_EQ(PlainParts(got).find("desk@"), std::string::npos) << where();
+                    // The closing body tag is seen where the window can fill behind it.
+                    const std::size_t window = rows == 2 ? 16 : 9;
+                    if (type == CryptType::ctWholePage &&
+                        f.page.size() - f.page.rfind("</body") >= window) {
+                        EXPECT_NE(got.find(kClose + "</body>\r\n"), std::string::npos) << where();
+                    }
                     // Every script that the pass opens, it closes.
                     std::size_t opens = 0;
                     std::size_t closes = 0;
@@ -831,7 +859,8 @@ TEST_F(ProtectTest, OldTemporaryNameIsAnOrdinaryFile) {
     EXPECT_EQ(Get(Path("~wl(xkr).tmp")), kPage);
     ProtectHtmlFile(Path("page.htm"), Path("~wl(xkr).tmp"), Options());
     EXPECT_EQ(Get(Path("~wl(xkr).tmp")), expected);
-    EXPECT_EQ(Names(), (std::vector<std::string>{"other.htm", "out.htm", "page.htm", "~wl(xkr).tmp"}));
+    EXPECT_EQ(Names(),
+              (std::vector<std::string>{"other.htm", "out.htm", "page.htm", "~wl(xkr).tmp"}));
 }
 
 // ---- the copy step of both passes ----
