@@ -113,7 +113,10 @@ private:
             if (row != nullptr && !(wholePage_ && row->Open() == "<a ")) {
                 return RowActs(*row);
             }
-            if (wholePage_ && StartsWithFolded(WindowBytes(), "<meta")) {
+            // A charset declaration in a comment declares nothing, and copied plain it would
+            // stand between a written "<!--" and its end: the browser would read the rest of the
+            // page, scripts and all, as the comment's text.
+            if (wholePage_ && !contexts_.InComment() && StartsWithFolded(WindowBytes(), "<meta")) {
                 Outcome outcome;
                 if (CopyCharsetMeta(outcome)) {
                     return outcome;

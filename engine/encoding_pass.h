@@ -21,9 +21,11 @@
 // signature; "<a " captures a link and writes it as an unescape script when it holds "mailto:"
 // (every link with ctAllLinks); any other row is copied plain through its end tag. With
 // ctWholePage everything else is one unescape script, byte by byte, except a meta element that
-// declares the character set: the browser must read it plain, so it is copied through its ">",
-// in the body as well when the head is not encoded (a body may declare its code page, and the
-// browser still takes it there).
+// declares the character set outside a comment: the browser must read it plain, so it is copied
+// through its ">", in the body as well when the head is not encoded (a body may declare its code
+// page, and the browser still takes it there). One in a comment declares nothing and is encoded
+// with the comment: copied plain, it would stand after a written "<!--", and the browser would
+// read the rest of the page as that comment's text.
 //
 // State, for one pass only: the window, the script flag and where it last changed, the page's
 // contexts (style sheet, script, comment), whether the whole-page script is open, how far meta

@@ -36,9 +36,9 @@ std::size_t FindByte(const char* d, std::size_t from, std::size_t end, char byte
 //     "</script>"; for such an occurrence at t that is the cycles t + 7 - L to t (t + 9 - L to t),
 //     and the last of them, which begins with it, also moves the page's contexts; or
 //   - the window begins like a row's start tag (its first four bytes, or all of a shorter one)
-//     while the flag is off, like "<meta" with ctWholePage, or like a context's start or end
-//     that may count where the walk stands: "<style" and "<!--" outside comments, "-->" in one,
-//     and in a style sheet "</style", the only thing that counts there.
+//     while the flag is off, like "<meta" outside comments with ctWholePage, or like a context's
+//     start or end that may count where the walk stands: "<style" and "<!--" outside comments,
+//     "-->" in one, and in a style sheet "</style", the only thing that counts there.
 // Every other cycle writes one byte and moves on, so the stretches between such places are written
 // in one piece (escaped in one run with ctWholePage). The searches for those places test many
 // bytes per step (engine/scan.h).
@@ -117,9 +117,9 @@ private:
                     AddPrefix(*set, row.open);
                 }
             }
-            if (wholePage_) {
-                AddPrefix(*set, "<meta");
-            }
+        }
+        if (wholePage_) {
+            AddPrefix(rowsOutside_, "<meta");
         }
         AddPrefix(rowsOutside_, "<style");
         AddPrefix(rowsOutside_, "<!--");
@@ -207,7 +207,8 @@ private:
                     Act(*row);
                     return;
                 }
-                if (wholePage_ && CopyCharsetMeta(d, avail, base, x, written)) {
+                if (wholePage_ && !contexts_.InComment() &&
+                    CopyCharsetMeta(d, avail, base, x, written)) {
                     return;
                 }
             }

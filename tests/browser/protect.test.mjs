@@ -75,6 +75,10 @@ const PAGES = [
   { file: 'style-script.html', skip128: [false] },
   { file: 'style-then-script.html', skip128: [false] },
   { file: 'comment-style.html', skip128: [false] },
+  // Code-page declarations in comments, in the head and in the body. Named .htm to stay out of the
+  // site of run_form.test.mjs: its "<meta" tag to skip would act inside the comments, as every
+  // row does, and break the page there.
+  { file: 'comment-charset.htm', skip128: [false] },
 ];
 
 // The signature goes before the closing body tag only where the encoding pass can see that tag:
@@ -245,12 +249,12 @@ describe('links after a style sheet that a script writes', () => {
   }
 });
 
-describe('style sheets among the page\'s own scripts and comments', () => {
+describe('style sheets and code pages among the page\'s own scripts and comments', () => {
   // The rest of the page stays protected after them: the address never stands in the clear, the
   // signature stands before the closing body tag, and the page shows as its original. A long tag to
   // skip widens the look-ahead window to 16 bytes, past "</style><script".
   const rows = [['<blockquote cite', '</blockquote>']];
-  for (const file of ['style-script.html', 'style-then-script.html', 'comment-style.html']) {
+  for (const file of ['style-script.html', 'style-then-script.html', 'comment-style.html', 'comment-charset.htm']) {
     for (const type of TYPES) {
       test(`${file}, ${type.name}`, async () => {
         const args = [...type.args, '--sign', ...rows.flatMap(([open, close]) => ['--skip', open, close])];

@@ -37,6 +37,7 @@ before(async () => {
   work = tempDir('run-form');
   const site = path.join(work, 'site');
   fs.mkdirSync(path.join(site, 'sub'), { recursive: true });
+  // The .htm pages are for protect.test.mjs alone (see there).
   const pages = fs.readdirSync(pagesDir).filter((f) => f.endsWith('.html'));
   for (const f of pages) {
     fs.copyFileSync(path.join(pagesDir, f), path.join(site, f));

@@ -551,6 +551,41 @@ TEST_F(EncodingPassTest, CharsetDeclarationStaysPlain) {
     }
 }
 
+// A charset declaration in a comment declares nothing: it is encoded with the comment, in the
+// head and in the body alike, so that no written "<!--" is left open before a plain part. One
+// after the comment's end stays plain, in the body too, as a page may declare its code page there.
+TEST_F(EncodingPassTest, CharsetDeclarationInACommentIsEncodedWithIt) {
+    const std::string meta = "<meta charset=\"utf-8\">";
+    const std::string tail = "</body>\r\n</html>\r\n";
+    const struct {
+        bool crHead;
+        std::string start;   // copied unchanged
+        std::string before;  // encoded before the declaration
+        std::string after;   // encoded after it
+        bool plain;
+    } cases[] = {
+        {false, "<body>", "<!-- " + meta + " -->", "<p>t</p>", false},
+        {false, "<body>", "<!--[if IE]>" + meta + "<![endif]-->", "<p>t</p>", false},
+        {true, "<html>", "<head><!--[if IE]>" + meta + "<![endif]-->", "<title>T</title></head>",
+         false},
+        {false, "<body>", "<!-- x -->", "<p>t</p>", true},
+        {false, "<body>", "<!-->", "<p>t</p>", true},
+        {true, "<html>", "<head><!-- x -->", "<title>T</title></head>", true},
+    };
+    for (const auto& c : cases) {
+        ProtectionOptions options = Options(CryptType::ctWholePage);
+        options.crHead = c.crHead;
+        const std::string page = c.start + c.before + (c.plain ? meta : "") + c.after + tail;
+        EscapeModel model(false);
+        const std::string before = model.Bytes(c.before);
+        const std::string expected =
+            c.plain ? c.start + kOpen + before + kClose + meta + kOpen + model.Bytes(c.after) +
+                          kClose + tail
+                    : c.start + kOpen + before + model.Bytes(c.after) + kClose + tail;
+        EXPECT_EQ(Pass(page, options), expected) << c.before;
+    }
+}
+
 TEST_F(EncodingPassTest, CharsetDeclarationAtTheEdges) {
     ProtectionOptions options = Options(CryptType::ctWholePage);
     {
