@@ -98,8 +98,11 @@ void AddPrefix(PrefixSet& set, std::string_view text) {
     }
     Store(set, set.count++, added);
     set.width = 0;
+    set.sameFirst = true;
     for (std::size_t i = 0; i < set.count; ++i) {
         set.width = set.length[i] > set.width ? set.length[i] : set.width;
+        set.sameFirst = set.sameFirst && set.orMask[i][0] == set.orMask[0][0] &&
+                        set.value[i][0] == set.value[0][0];
     }
     // A prefix that went began with the new one's first byte, so the first bytes only grow.
     set.first[added.value[0]] = true;
@@ -128,6 +131,14 @@ std::size_t FindByteScalar(const unsigned char* d, std::size_t from, std::size_t
         }
     }
     return kNotFound;
+}
+
+std::uint64_t ByteMask64Scalar(const unsigned char* d, unsigned char a, unsigned char b) {
+    std::uint64_t mask = 0;
+    for (std::size_t i = 0; i < 64; ++i) {
+        mask |= static_cast<std::uint64_t>(d[i] == a || d[i] == b) << i;
+    }
+    return mask;
 }
 
 #if defined(__SSE2__)
@@ -175,6 +186,10 @@ std::size_t FindByteSse2(const unsigned char* d, std::size_t from, std::size_t e
     return FindByteScalar(d, p, end, byte);
 }
 
+std::uint64_t ByteMask64Sse2(const unsigned char* d, unsigned char a, unsigned char b) {
+    return ByteMaskSteps<Sse2>(d, a, b);
+}
+
 #else
 
 std::size_t FindPrefixSse2(const unsigned char* d, std::size_t from, std::size_t end, std::size_t,
@@ -185,6 +200,10 @@ std::size_t FindPrefixSse2(const unsigned char* d, std::size_t from, std::size_t
 std::size_t FindByteSse2(const unsigned char* d, std::size_t from, std::size_t end, std::size_t,
                          unsigned char byte) {
     return FindByteScalar(d, from, end, byte);
+}
+
+std::uint64_t ByteMask64Sse2(const unsigned char* d, unsigned char a, unsigned char b) {
+    return ByteMask64Scalar(d, a, b);
 }
 
 #endif
@@ -216,6 +235,19 @@ std::size_t FindByte(const unsigned char* d, std::size_t from, std::size_t end, 
             return scan_kernels::FindByteSse2(d, from, end, limit, byte);
         default:
             return scan_kernels::FindByteScalar(d, from, end, byte);
+    }
+}
+
+std::uint64_t ByteMask64(const unsigned char* d, unsigned char a, unsigned char b) {
+    switch (ActiveInstructionSet()) {
+#if defined(__x86_64__) || defined(__i386__)
+        case InstructionSet::kAvx2:
+            return scan_kernels::ByteMask64Avx2(d, a, b);
+#endif
+        case InstructionSet::kSse2:
+            return scan_kernels::ByteMask64Sse2(d, a, b);
+        default:
+            return scan_kernels::ByteMask64Scalar(d, a, b);
     }
 }
 

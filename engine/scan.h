@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 // The candidate searches of the copy steps and the encoding pass: where, in a run of buffered
@@ -25,6 +26,9 @@ struct PrefixSet {
 
     std::size_t count = 0;
     std::size_t width = 0;  // the longest prefix: the bytes a search reads from each place
+    // Every prefix begins with the same byte (in either case, for a letter): the vector searches
+    // then test it once per place, not once per prefix.
+    bool sameFirst = false;
     std::size_t length[kMaxPrefixes]{};
     unsigned char orMask[kMaxPrefixes][kMaxWidth]{};
     unsigned char value[kMaxPrefixes][kMaxWidth]{};
@@ -50,6 +54,9 @@ std::size_t FindPrefix(const unsigned char* d, std::size_t from, std::size_t end
 std::size_t FindByte(const unsigned char* d, std::size_t from, std::size_t end, std::size_t limit,
                      unsigned char byte);
 
+// Which of the 64 bytes d[0, 64) are a or b: bit i for byte i. Exactly those 64 bytes are read.
+std::uint64_t ByteMask64(const unsigned char* d, unsigned char a, unsigned char b);
+
 // The searches of each instruction set, which FindPrefix and FindByte choose among. The AVX2 ones
 // are built for AVX2 alone and must only run where ActiveInstructionSet() allows them.
 namespace scan_kernels {
@@ -65,6 +72,9 @@ std::size_t FindPrefixAvx2(const unsigned char* d, std::size_t from, std::size_t
                            std::size_t limit, const PrefixSet& set);
 std::size_t FindByteAvx2(const unsigned char* d, std::size_t from, std::size_t end,
                          std::size_t limit, unsigned char byte);
+std::uint64_t ByteMask64Scalar(const unsigned char* d, unsigned char a, unsigned char b);
+std::uint64_t ByteMask64Sse2(const unsigned char* d, unsigned char a, unsigned char b);
+std::uint64_t ByteMask64Avx2(const unsigned char* d, unsigned char a, unsigned char b);
 }  // namespace scan_kernels
 
 }  // namespace veil::engine

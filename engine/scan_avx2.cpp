@@ -54,6 +54,10 @@ std::size_t FindByteAvx2(const unsigned char* d, std::size_t from, std::size_t e
     return FindByteSse2(d, p, end, limit, byte);
 }
 
+std::uint64_t ByteMask64Avx2(const unsigned char* d, unsigned char a, unsigned char b) {
+    return ByteMaskSteps<Avx2>(d, a, b);
+}
+
 }  // namespace veil::engine::scan_kernels
 
 #endif

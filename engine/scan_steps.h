@@ -88,10 +88,60 @@ std::size_t PrefixSteps(const unsigned char* d, std::size_t& p, std::size_t end,
     return kNotFound;
 }
 
+// The same for N prefixes that all begin with the same byte: that byte is compared once per
+// place, and a place is a candidate when it matches and so does the last byte of any prefix (a
+// prefix of one byte has its first byte for its last).
+template <class V, std::size_t N>
+std::size_t SameFirstSteps(const unsigned char* d, std::size_t& p, std::size_t end,
+                           std::size_t limit, const PrefixSet& set) {
+    using Reg = typename V::Reg;
+    const Reg firstMask = V::LoadAligned(set.orLanes[0][0]);
+    const Reg firstValue = V::LoadAligned(set.valueLanes[0][0]);
+    Reg lastMask[N], lastValue[N];
+    std::size_t last[N];
+    for (std::size_t i = 0; i < N; ++i) {
+        last[i] = set.length[i] - 1;
+        lastMask[i] = V::LoadAligned(set.orLanes[i][last[i]]);
+        lastValue[i] = V::LoadAligned(set.valueLanes[i][last[i]]);
+    }
+    for (; p < end && p + V::kLanes + set.width - 1 <= limit; p += V::kLanes) {
+        const Reg first = V::CmpEq(V::Or(V::Load(d + p), firstMask), firstValue);
+        Reg lasts = V::CmpEq(V::Or(V::Load(d + p + last[0]), lastMask[0]), lastValue[0]);
+        for (std::size_t i = 1; i < N; ++i) {
+            lasts =
+                V::Or(lasts, V::CmpEq(V::Or(V::Load(d + p + last[i]), lastMask[i]), lastValue[i]));
+        }
+        unsigned bits = BelowEnd<V>(V::MoveMask(V::And(first, lasts)), p, end);
+        for (; bits != 0; bits &= bits - 1) {
+            const std::size_t at = p + static_cast<std::size_t>(__builtin_ctz(bits));
+            if (BeginsAt(d, at, set)) {
+                return at;
+            }
+        }
+    }
+    return kNotFound;
+}
+
 // The prefix search in steps of V, the count of prefixes chosen at compile time where it is small.
 template <class V>
 std::size_t PrefixStepsAnyCount(const unsigned char* d, std::size_t& p, std::size_t end,
                                 std::size_t limit, const PrefixSet& set) {
+    if (set.sameFirst) {
+        switch (set.count) {
+            case 2:
+                return SameFirstSteps<V, 2>(d, p, end, limit, set);
+            case 3:
+                return SameFirstSteps<V, 3>(d, p, end, limit, set);
+            case 4:
+                return SameFirstSteps<V, 4>(d, p, end, limit, set);
+            case 5:
+                return SameFirstSteps<V, 5>(d, p, end, limit, set);
+            case 6:
+                return SameFirstSteps<V, 6>(d, p, end, limit, set);
+            default:
+                break;
+        }
+    }
     switch (set.count) {
         case 1:
             return PrefixSteps<V, 1>(d, p, end, limit, set);
@@ -118,6 +168,20 @@ std::size_t ByteSteps(const unsigned char* d, std::size_t& p, std::size_t end, s
         }
     }
     return kNotFound;
+}
+
+// Which of the 64 bytes from d are a or b, a register's width at a time.
+template <class V>
+std::uint64_t ByteMaskSteps(const unsigned char* d, unsigned char a, unsigned char b) {
+    const typename V::Reg first = V::Splat(a);
+    const typename V::Reg second = V::Splat(b);
+    std::uint64_t mask = 0;
+    for (std::size_t p = 0; p < 64; p += V::kLanes) {
+        const typename V::Reg bytes = V::Load(d + p);
+        const unsigned bits = V::MoveMask(V::Or(V::CmpEq(bytes, first), V::CmpEq(bytes, second)));
+        mask |= static_cast<std::uint64_t>(bits) << p;
+    }
+    return mask;
 }
 
 }  // namespace

@@ -42,6 +42,10 @@ const std::vector<std::vector<std::string_view>> kSets = {
     {"x"},
     {"Ab"},
     {"<head", "<scri", "</scr", "<!--", "-->"},
+    // Sets whose prefixes all begin alike, which the vector searches test once per place.
+    {"</body", "<a ", "<style", "<meta", "<!--"},
+    {"</body", "<a ", "<style", "<meta", "<!--", "<h1"},
+    {"Ab", "aXy"},
     {"</body", "<a ", "<pre", "<b", "@", "<noscript>", "</html", " ", "<style", "<meta"},
 };
 
@@ -168,9 +172,32 @@ TEST_P(ScanTest, ByteSearchFindsWhatTheByteLoopFinds) {
     }
 }
 
+// The bytes of either of two kinds among 64, as the byte loop marks them; the buffer holds the 64
+// bytes alone, so a form that reads past them shows under the address sanitizer.
+TEST_P(ScanTest, ByteMaskMarksWhatTheByteLoopMarks) {
+    Gen gen(5);
+    const unsigned char kinds[] = {'>', ':', '<', 0, 0xff};
+    for (int round = 0; round < 2000; ++round) {
+        std::vector<unsigned char> buffer(64);
+        for (auto& b : buffer) {
+            b = gen() % 3 == 0 ? static_cast<unsigned char>(gen())
+                               : kinds[gen() % std::size(kinds)];
+        }
+        const unsigned char a = kinds[gen() % std::size(kinds)];
+        const unsigned char b = kinds[gen() % std::size(kinds)];
+        ASSERT_EQ(ByteMask64(buffer.data(), a, b),
+                  scan_kernels::ByteMask64Scalar(buffer.data(), a, b))
+            << "round " << round << ", bytes " << int(a) << " and " << int(b);
+    }
+    std::vector<unsigned char> none(64, 'x');
+    none[0] = '>';
+    none[63] = ':';
+    EXPECT_EQ(scan_kernels::ByteMask64Scalar(none.data(), '>', ':'),
+              std::uint64_t{1} | std::uint64_t{1} << 63);
+}
+
 INSTANTIATE_TEST_SUITE_P(EachInstructionSet, ScanTest,
-                         ::testing::ValuesIn(AvailableInstructionSets()),
-                         testing::SetName);
+                         ::testing::ValuesIn(AvailableInstructionSets()), testing::SetName);
 
 // What a set holds: letters in either case, prefixes cut to four bytes, and a prefix covered by a
 // shorter one adding nothing.
