@@ -23,12 +23,6 @@ using namespace encoding_steps;
 
 constexpr std::size_t kNone = kNotFound;
 
-// The first place in [from, end) that holds byte, or kNone; nothing past end is read.
-std::size_t FindByte(const char* d, std::size_t from, std::size_t end, char byte) {
-    return engine::FindByte(reinterpret_cast<const unsigned char*>(d), from, end, end,
-                            static_cast<unsigned char>(byte));
-}
-
 // The pass on the reader's buffer. Its model: the window is always the next L unread bytes of the
 // temporary file (after a capped link, L spaces put back in front of them). A cycle at window
 // position x can only do something other than a plain step when
@@ -72,7 +66,21 @@ private:
         RowKind kind;
         // open with its letters folded, so that a test folds only the window's bytes.
         std::array<unsigned char, kMaxWindow> lower{};
+        // Its first four bytes folded (fewer for a shorter one), and which of them it has.
+        std::uint32_t head = 0;
+        std::uint32_t headMask = 0;
     };
+
+    // Four bytes, the letters A to Z folded to lower case, all at once.
+    static std::uint32_t FoldedHead(const unsigned char* at) {
+        std::uint32_t w;
+        std::memcpy(&w, at, 4);
+        const std::uint32_t low7 = w & 0x7f7f7f7fu;
+        const std::uint32_t fromA = low7 + 0x3f3f3f3fu;  // top bit: 'A' or more
+        const std::uint32_t pastZ = low7 + 0x25252525u;  // top bit: past 'Z'
+        const std::uint32_t upper = fromA & ~pastZ & ~w & 0x80808080u;
+        return w | upper >> 2;
+    }
 
     void PrepareRows() {
         length_ = kMinWindow;
@@ -99,6 +107,10 @@ private:
             Row row{open, pair.Close(), kind, {}};
             for (std::size_t i = 0; i < open.size(); ++i) {
                 row.lower[i] = FoldCase(static_cast<unsigned char>(open[i]));
+            }
+            for (std::size_t i = 0; i < 4 && i < open.size(); ++i) {
+                row.head |= std::uint32_t{row.lower[i]} << (8 * i);
+                row.headMask |= std::uint32_t{0xff} << (8 * i);
             }
             rows_.push_back(row);
             const unsigned char lower = FoldCase(static_cast<unsigned char>(open[0]));
@@ -130,8 +142,6 @@ private:
         AddPrefix(styleEnd_, "</style");
         AddPrefix(scriptTags_, "<script");
         AddPrefix(scriptTags_, "</script>");
-        AddPrefix(linkEnd_, "</a>");
-        AddPrefix(mailtoStart_, "mailto:");
     }
 
     // One stretch of buffered bytes: cycles from the window at Peek() on, until the buffer needs
@@ -154,8 +164,7 @@ private:
         std::size_t occurrence = kNone;
         std::size_t eventFrom = kNone;
         bool occurrenceKnown = false;
-        std::size_t candidate = kNone;
-        const PrefixSet* candidateSet = nullptr;  // what candidate was searched for
+        CandidateSearches candidates;
         const std::uint64_t base = temp_.Offset();
         const auto knowOccurrence = [&] {
             if (!occurrenceKnown || (occurrence != kNone && occurrence < x)) {
@@ -165,24 +174,19 @@ private:
         };
 
         while (x < places) {
-            // A style sheet's text changes no flag.
+            // The next cycle that holds a "<script" or "</script>" (a style sheet's text changes
+            // no flag); a window that may act is looked for only before it.
             std::size_t next = places;
             if (!contexts_.InStyle()) {
                 knowOccurrence();
                 if (occurrence != kNone) {
-                    next = std::max(x, eventFrom);
+                    next = std::min(std::max(x, eventFrom), places);
                 }
             }
-            if (const PrefixSet* set = CandidateSet()) {
-                if (set != candidateSet || (candidate != kNone && candidate < x)) {
-                    candidate = FindPrefix(d, x, places, avail, *set);
-                    candidateSet = set;
-                }
-                if (candidate != kNone) {
-                    next = std::min(next, candidate);
-                }
+            if (const PrefixSet* set = CandidateSet(); set != nullptr && x < next) {
+                next = candidates.Find(*set, d, x, next, avail);
             }
-            x = std::min(next, places);
+            x = next;
             if (x == places) {
                 break;
             }
@@ -199,6 +203,26 @@ private:
             const bool styleBegins = contexts_.StyleBeginsAt(d + x, length_, base + x, scriptFlag_);
             if (!scriptFlag_.On()) {
                 const Row* row = MatchingRow(d + x);
+                if (row != nullptr && row->kind == RowKind::kLink && !wholePage_) {
+                    // A link that lies whole in the stretch is written where it lies, and the
+                    // walk goes on after it.
+                    // One left as it is stays part of the plain stretch.
+                    const LinkInBuffer link = FindLinkInBuffer(d + x, avail - x);
+                    if (link.kind == LinkInBuffer::Kind::kWhole) {
+                        if (allLinks_ || link.mailto) {
+                            WritePlain(d, written, x);
+                            WriteLink(reinterpret_cast<const char*>(d) + x, link);
+                            written = x + link.end;
+                        }
+                        x += link.end;
+                        if (x < places) {
+                            continue;
+                        }
+                        WritePlain(d, written, x);
+                        temp_.Skip(x);
+                        return;
+                    }
+                }
                 if (row != nullptr && !(row->kind == RowKind::kLink && wholePage_)) {
                     // A row acts: what lies before its window is written, then the row works on
                     // the file.
@@ -218,6 +242,54 @@ private:
         WritePlain(d, written, places);
         temp_.Skip(places);
     }
+
+    // The searches of one stretch for windows that may act, one for each set: what a search found
+    // stays good while the walk has not passed it, so that the set changing back and forth (the
+    // script flag at every script of the page) never searches the same bytes twice.
+    class CandidateSearches {
+      public:
+        // The first place in [from, end) where a prefix of set begins, or end; the bytes before
+        // limit may be read.
+        std::size_t Find(const PrefixSet& set, const unsigned char* d, std::size_t from,
+                         std::size_t end, std::size_t limit) {
+            Search& search = SearchOf(set);
+            if (search.set == &set && search.from <= from) {
+                if (search.at != kNone && search.at >= from) {
+                    return std::min(search.at, end);
+                }
+                if (search.at == kNone && search.to >= end) {
+                    return end;
+                }
+                if (search.at == kNone && search.to > from) {
+                    // None before search.to: the search goes on from there.
+                    search.at = FindPrefix(d, search.to, end, limit, set);
+                    search.to = end;
+                    return search.at == kNone ? end : search.at;
+                }
+            }
+            search = Search{&set, from, end, FindPrefix(d, from, end, limit, set)};
+            return search.at == kNone ? end : search.at;
+        }
+
+      private:
+        // The first match of set in [from, to) is at (kNone: none there).
+        struct Search {
+            const PrefixSet* set = nullptr;
+            std::size_t from = 0;
+            std::size_t to = 0;
+            std::size_t at = kNone;
+        };
+        Search& SearchOf(const PrefixSet& set) {
+            for (Search& search : searches_) {
+                if (search.set == &set || search.set == nullptr) {
+                    return search;
+                }
+            }
+            return searches_.back();
+        }
+
+        std::array<Search, 5> searches_{};  // one for each set the pass looks for
+    };
 
     // What the next window that may do more than a plain step begins with, beside the windows
     // that hold a "<script" or "</script>": none when only those can.
@@ -320,15 +392,16 @@ private:
         if (!firstBytes_[window[0]]) {
             return nullptr;
         }
+        const std::uint32_t head = FoldedHead(window);
         for (const Row& row : rows_) {
-            bool matches = true;
-            for (std::size_t i = 0; i < row.open.size(); ++i) {
-                if (row.lower[i] != FoldCase(window[i])) {
-                    matches = false;
-                    break;
-                }
+            if ((head & row.headMask) != row.head) {
+                continue;
             }
-            if (matches) {
+            std::size_t i = 4;
+            while (i < row.open.size() && row.lower[i] == FoldCase(window[i])) {
+                ++i;
+            }
+            if (i >= row.open.size()) {
                 return &row;
             }
         }
@@ -443,61 +516,97 @@ private:
         WriteCapture(mailto_);
     }
 
-    // The common case: the whole capture already lies in the reader's buffer. It is then tested and
-    // written where it lies; false (nothing consumed) when it reaches past the buffered bytes.
-    bool CaptureLinkInBuffer() {
-        const std::size_t avail = temp_.Buffered();
-        const char* d = temp_.Peek();
-        const std::size_t tagClose = FindByte(d, length_, avail, '>');
-        if (tagClose == kNone) {
-            return false;
-        }
-        std::size_t end = tagClose + 1;
-        if (!EndsWithLinkEnd(std::string_view(d, end))) {
-            const std::size_t tagEnd = end;
-            const std::size_t reach = std::min(avail - tagEnd, kLinkCaptureLimit);
-            // A "</a>" after the start tag's ">" begins after it, as that ">" ends no "</a>".
-            const std::size_t linkEnd =
-                reach < 4 ? kNone
-                          : FindPrefix(reinterpret_cast<const unsigned char*>(d), tagEnd,
-                                       tagEnd + reach - 3, avail, linkEnd_);
-            if (linkEnd == kNone) {
-                if (reach < kLinkCaptureLimit) {
-                    return false;  // the buffer ends before the limit: read on
-                }
-                // Capped by the limit: written plain, L spaces after it.
-                out_.Write(d, tagEnd + kLinkCaptureLimit);
-                temp_.Skip(tagEnd + kLinkCaptureLimit);
-                PutBackSpaces();
-                return true;
+    // What a link capture finds in the bytes buffered from its window on.
+    struct LinkInBuffer {
+        enum class Kind {
+            kReadOn,  // its end lies past the buffered bytes
+            kCapped,  // no "</a>" within the limit: `end` bytes written plain, L spaces after
+            kWhole,   // the capture is the `end` bytes from the window on
+        };
+        Kind kind = Kind::kReadOn;
+        std::size_t end = 0;
+        bool mailto = false;
+    };
+
+    // The common case: the whole capture already lies in the reader's buffer, d[0, avail). One walk
+    // over its ">" and ":" bytes finds where the start tag ends (the first ">" after the window),
+    // where "</a>" ends the link (after that ">", within the limit) and whether "mailto:" (letters
+    // in either case) stands in it.
+    LinkInBuffer FindLinkInBuffer(const unsigned char* d, std::size_t avail) const {
+        LinkInBuffer link;
+        std::size_t tagEnd = 0;        // 0 until the start tag's ">" is found
+        std::size_t reachEnd = avail;  // no byte from here on belongs to the capture
+        for (std::size_t block = 0; block < reachEnd; block += 64) {
+            std::uint64_t marks;
+            if (block + 64 <= avail) {
+                marks = ByteMask64(d + block, '>', ':');
+            } else {
+                std::array<unsigned char, 64> last{};
+                std::memcpy(last.data(), d + block, avail - block);
+                marks = ByteMask64(last.data(), '>', ':');
             }
-            end = linkEnd + 4;
+            const auto before = [&](std::size_t end) {
+                return end - block >= 64 ? ~std::uint64_t{0}
+                                         : (std::uint64_t{1} << (end - block)) - 1;
+            };
+            for (marks &= before(reachEnd); marks != 0; marks &= marks - 1) {
+                const std::size_t i = block + static_cast<std::size_t>(__builtin_ctzll(marks));
+                if (d[i] == ':') {
+                    link.mailto = link.mailto || (i >= 6 && StartsWithFolded(d + i - 6, "mailto"));
+                } else if (tagEnd == 0) {
+                    if (i < length_) {
+                        continue;  // the window's own: the start tag's end is looked for after it
+                    }
+                    tagEnd = i + 1;
+                    if (EndsWithLinkEnd(
+                            std::string_view(reinterpret_cast<const char*>(d), tagEnd))) {
+                        return {LinkInBuffer::Kind::kWhole, tagEnd, link.mailto};
+                    }
+                    reachEnd = std::min(avail, tagEnd + kLinkCaptureLimit);
+                    marks &= before(reachEnd);
+                } else if (i >= tagEnd + 3 && d[i - 3] == '<' && d[i - 2] == '/' &&
+                           FoldCase(d[i - 1]) == 'a') {
+                    // A "</a>" begins after the start tag's ">", as that ">" ends no "</a>".
+                    return {LinkInBuffer::Kind::kWhole, i + 1, link.mailto};
+                }
+            }
         }
-        const std::string_view capture(d, end);
-        if (allLinks_ || ContainsMailto(capture, avail)) {
+        if (tagEnd != 0 && reachEnd - tagEnd == kLinkCaptureLimit) {
+            return {LinkInBuffer::Kind::kCapped, reachEnd, false};
+        }
+        return link;
+    }
+
+    // A whole capture, at d: as an unescape script when it holds "mailto:" (every link with
+    // ctAllLinks), else unchanged.
+    void WriteLink(const char* d, const LinkInBuffer& link) {
+        const std::string_view capture(d, link.end);
+        if (allLinks_ || link.mailto) {
             out_.Write(kUnescapeScriptOpen);
             WriteUnescapeScriptBytes(capture, out_, state_.skip128Flag);
             out_.Write(kUnescapeScriptClose);
         } else {
             out_.Write(capture);
         }
-        temp_.Skip(end);
-        return true;
     }
 
-    // Whether the capture holds "mailto:"; the search may read up to `readable` bytes from the
-    // capture's start, so that it keeps its long steps up to the capture's end.
-    bool ContainsMailto(std::string_view capture, std::size_t readable) const {
-        const auto* d = reinterpret_cast<const unsigned char*>(capture.data());
-        const std::size_t n = capture.size();
-        if (n < 7) {
-            return false;
-        }
-        for (std::size_t i = 0; (i = FindPrefix(d, i, n - 6, readable, mailtoStart_)) != kNone;
-             ++i) {
-            if (StartsWithFolded(d + i, "mailto:")) {
+    // The capture of a link whose window is at Peek(), when it lies in the buffer; false (nothing
+    // consumed) when it reaches past the buffered bytes.
+    bool CaptureLinkInBuffer() {
+        const LinkInBuffer link = FindLinkInBuffer(
+            reinterpret_cast<const unsigned char*>(temp_.Peek()), temp_.Buffered());
+        switch (link.kind) {
+            case LinkInBuffer::Kind::kReadOn:
+                return false;
+            case LinkInBuffer::Kind::kCapped:
+                out_.Write(temp_.Peek(), link.end);
+                temp_.Skip(link.end);
+                PutBackSpaces();
                 return true;
-            }
+            case LinkInBuffer::Kind::kWhole:
+                WriteLink(temp_.Peek(), link);
+                temp_.Skip(link.end);
+                return true;
         }
         return false;
     }
@@ -632,15 +741,13 @@ private:
     std::array<bool, 256> firstBytes_{};
     // The searches: where a row, a context's start or end or a charset declaration may begin,
     // outside comments and in them; where a context may start or a comment end while the script
-    // flag is on; the end of a style sheet; "<script" and "</script>"; a link's "</a>"; "mailto:".
+    // flag is on; the end of a style sheet; "<script" and "</script>".
     PrefixSet rowsOutside_;
     PrefixSet rowsInComment_;
     PrefixSet contextStarts_;
     PrefixSet commentEnd_;
     PrefixSet styleEnd_;
     PrefixSet scriptTags_;
-    PrefixSet linkEnd_;
-    PrefixSet mailtoStart_;
     ScriptFlag scriptFlag_;
     PageContexts contexts_;
     std::uint64_t metaScannedUntil_ = 0;
