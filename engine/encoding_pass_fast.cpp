@@ -164,7 +164,7 @@ private:
         std::size_t occurrence = kNone;
         std::size_t eventFrom = kNone;
         bool occurrenceKnown = false;
-        CandidateSearches candidates;
+        CandidateSearches candidates(forms_);
         const std::uint64_t base = temp_.Offset();
         const auto knowOccurrence = [&] {
             if (!occurrenceKnown || (occurrence != kNone && occurrence < x)) {
@@ -247,7 +247,9 @@ private:
     // stays good while the walk has not passed it, so that the set changing back and forth (the
     // script flag at every script of the page) never searches the same bytes twice.
     class CandidateSearches {
-      public:
+    public:
+        explicit CandidateSearches(const ScanForms& forms) : findPrefix(forms.findPrefix) {}
+
         // The first place in [from, end) where a prefix of set begins, or end; the bytes before
         // limit may be read.
         std::size_t Find(const PrefixSet& set, const unsigned char* d, std::size_t from,
@@ -262,16 +264,16 @@ private:
                 }
                 if (search.at == kNone && search.to > from) {
                     // None before search.to: the search goes on from there.
-                    search.at = FindPrefix(d, search.to, end, limit, set);
+                    search.at = findPrefix(d, search.to, end, limit, set);
                     search.to = end;
                     return search.at == kNone ? end : search.at;
                 }
             }
-            search = Search{&set, from, end, FindPrefix(d, from, end, limit, set)};
+            search = Search{&set, from, end, findPrefix(d, from, end, limit, set)};
             return search.at == kNone ? end : search.at;
         }
 
-      private:
+    private:
         // The first match of set in [from, to) is at (kNone: none there).
         struct Search {
             const PrefixSet* set = nullptr;
@@ -288,6 +290,8 @@ private:
             return searches_.back();
         }
 
+        std::size_t (*const findPrefix)(const unsigned char*, std::size_t, std::size_t, std::size_t,
+                                        const PrefixSet&);
         std::array<Search, 5> searches_{};  // one for each set the pass looks for
     };
 
@@ -329,7 +333,7 @@ private:
         const std::size_t last = std::min(end, avail >= 6 ? avail - 6 : 0);
         std::size_t t = start;
         while (t < last) {
-            t = FindPrefix(d, t, last, avail, scriptTags_);
+            t = forms_.findPrefix(d, t, last, avail, scriptTags_);
             if (t == kNone) {
                 break;
             }
@@ -539,11 +543,11 @@ private:
         for (std::size_t block = 0; block < reachEnd; block += 64) {
             std::uint64_t marks;
             if (block + 64 <= avail) {
-                marks = ByteMask64(d + block, '>', ':');
+                marks = forms_.byteMask64(d + block, '>', ':');
             } else {
                 std::array<unsigned char, 64> last{};
                 std::memcpy(last.data(), d + block, avail - block);
-                marks = ByteMask64(last.data(), '>', ':');
+                marks = forms_.byteMask64(last.data(), '>', ':');
             }
             const auto before = [&](std::size_t end) {
                 return end - block >= 64 ? ~std::uint64_t{0}
@@ -748,6 +752,7 @@ private:
     PrefixSet commentEnd_;
     PrefixSet styleEnd_;
     PrefixSet scriptTags_;
+    const ScanForms forms_ = ActiveScanForms();
     ScriptFlag scriptFlag_;
     PageContexts contexts_;
     std::uint64_t metaScannedUntil_ = 0;

@@ -251,4 +251,26 @@ std::uint64_t ByteMask64(const unsigned char* d, unsigned char a, unsigned char 
     }
 }
 
+namespace {
+
+std::size_t FindPrefixScalarWithin(const unsigned char* d, std::size_t from, std::size_t end,
+                                   std::size_t, const PrefixSet& set) {
+    return scan_kernels::FindPrefixScalar(d, from, end, set);
+}
+
+}  // namespace
+
+ScanForms ActiveScanForms() {
+    switch (ActiveInstructionSet()) {
+#if defined(__x86_64__) || defined(__i386__)
+        case InstructionSet::kAvx2:
+            return {scan_kernels::FindPrefixAvx2, scan_kernels::ByteMask64Avx2};
+#endif
+        case InstructionSet::kSse2:
+            return {scan_kernels::FindPrefixSse2, scan_kernels::ByteMask64Sse2};
+        default:
+            return {FindPrefixScalarWithin, scan_kernels::ByteMask64Scalar};
+    }
+}
+
 }  // namespace veil::engine

@@ -57,6 +57,15 @@ std::size_t FindByte(const unsigned char* d, std::size_t from, std::size_t end, 
 // Which of the 64 bytes d[0, 64) are a or b: bit i for byte i. Exactly those 64 bytes are read.
 std::uint64_t ByteMask64(const unsigned char* d, unsigned char a, unsigned char b);
 
+// FindPrefix and ByteMask64 of the instruction set in use, looked up once for a walk that calls
+// them many times (a test that forces another set does so between walks).
+struct ScanForms {
+    std::size_t (*findPrefix)(const unsigned char* d, std::size_t from, std::size_t end,
+                              std::size_t limit, const PrefixSet& set);
+    std::uint64_t (*byteMask64)(const unsigned char* d, unsigned char a, unsigned char b);
+};
+ScanForms ActiveScanForms();
+
 // The searches of each instruction set, which FindPrefix and FindByte choose among. The AVX2 ones
 // are built for AVX2 alone and must only run where ActiveInstructionSet() allows them.
 namespace scan_kernels {
