@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTest>
 #include <QToolButton>
 
 #include "frame_fixture.h"
@@ -119,8 +120,17 @@ TEST_F(FitTest, A2047CharacterTabCaptionLeavesTheWindowItsSize) {
     EXPECT_LE(tabs->tabRect(0).width(), tabs->width() / 2);
     EXPECT_TRUE(tabs->usesScrollButtons());
     ExpectEveryPageInside();
-    // Each tab can still be reached from the keyboard, and the last one shows whole when chosen.
-    f.PageControl1->setCurrentWidget(f.TabSheet7);
+    // Each tab can still be reached from the keyboard: the arrow keys on the tabs walk to the
+    // last one, which the tabs scroll to show whole.
+    f.PageControl1->setCurrentIndex(0);
+    Activate();
+    tabs->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(QTest::qWaitFor([tabs] { return tabs->hasFocus(); }, 5000));
+    for (int i = 1; i < tabs->count(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+        EXPECT_EQ(f.PageControl1->currentIndex(), i);
+    }
+    EXPECT_EQ(f.PageControl1->currentWidget(), f.TabSheet7);
     QApplication::processEvents();
     const QRect last = tabs->tabRect(f.PageControl1->indexOf(f.TabSheet7));
     EXPECT_TRUE(tabs->rect().contains(last));
