@@ -1,5 +1,6 @@
 #include "app/mainForm.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -264,6 +265,21 @@ void TmainForm::SetRunInProgress(bool running) {
 }
 
 bool TmainForm::eventFilter(QObject* watched, QEvent* event) {
+    // Enter presses the button that has the focus, as in the dialogs; Qt's main windows take only
+    // Space there. (On the Results page the page's own Enter comes first and does the same.)
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType() &&
+        static_cast<QWidget*>(watched)->window() == this) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        auto* button = qobject_cast<QAbstractButton*>(watched);
+        const bool pushes = qobject_cast<QPushButton*>(watched) != nullptr ||
+                            qobject_cast<QToolButton*>(watched) != nullptr;
+        if (pushes && button->hasFocus() && button->isEnabled() &&
+            (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+            (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            button->click();
+            return true;
+        }
+    }
     if (event->type() == QEvent::ShortcutOverride && watched->isWidgetType() &&
         static_cast<QWidget*>(watched)->window() == this) {
         const auto* key = static_cast<QKeyEvent*>(event);

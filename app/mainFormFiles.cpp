@@ -55,16 +55,24 @@ struct TmainForm::FileAdding {
 namespace {
 
 // The Delete key in the file list removes the selected file, with or without Shift, Ctrl or Alt,
-// also while the Remove button is disabled.
-class DeleteKeyFilter : public QObject {
+// also while the Remove button is disabled; Enter views the highlighted file's original.
+class ListKeyFilter : public QObject {
   public:
-    DeleteKeyFilter(QObject* parent, TmainForm& form) : QObject(parent), form_(form) {}
+    ListKeyFilter(QObject* parent, TmainForm& form) : QObject(parent), form_(form) {}
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::KeyPress &&
-            static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
+        if (event->type() != QEvent::KeyPress) {
+            return QObject::eventFilter(watched, event);
+        }
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Delete) {
             Guarded([this] { form_.Button4Click(); });
+            return true;
+        }
+        // Enter opens the highlighted entry, as a double click does.
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            Guarded([this] { form_.Button6Click(); });
             return true;
         }
         return QObject::eventFilter(watched, event);
@@ -140,7 +148,7 @@ void TmainForm::WireFileListEvents() {
     connect(Button6, &QPushButton::clicked, this, handler(&TmainForm::Button6Click));
     connect(fileList, &QListWidget::itemDoubleClicked, this, handler(&TmainForm::Button6Click));
     connect(fileList, &QListWidget::itemSelectionChanged, this, handler(&TmainForm::fileListClick));
-    fileList->installEventFilter(new DeleteKeyFilter(fileList, *this));
+    fileList->installEventFilter(new ListKeyFilter(fileList, *this));
 }
 
 std::string TmainForm::SiteRoot() const {

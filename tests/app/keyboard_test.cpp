@@ -2,6 +2,9 @@
 // grid with its check on leaving, and the progress bar without a percentage.
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -9,6 +12,7 @@
 #include <QTabWidget>
 #include <QTest>
 
+#include "app/fileList.h"
 #include "app/stringGrid.h"
 #include "frame_fixture.h"
 
@@ -159,6 +163,52 @@ TEST_F(KeyboardTest, TheProgressBarShowsNoPercentage) {
     bar->setRange(0, 3);
     bar->setValue(2);
     EXPECT_FALSE(bar->isTextVisible());
+}
+
+// Enter presses the main window's button that has the focus, as a dialog's would; on a control
+// that is no button it presses nothing outside the Results page. In the file list it views the
+// highlighted entry's original, as a double click does.
+TEST_F(KeyboardTest, EnterPressesTheFocusedButtonAndOpensTheHighlightedFile) {
+    Form().edit_SiteRoot->setText(QStringLiteral("/srv/site"));
+    const auto fill = [this] {
+        Form().fileList->clear();
+        for (const char* entry : {"a.htm", "b.htm"}) {
+            AppendFileEntry(*Form().fileList, entry);
+        }
+        Form().UpdateFileButtons();
+        Form().fileList->setCurrentRow(1);
+    };
+    struct Case {
+        const char* sheet;
+        const char* focus;
+        std::vector<std::string> entries;  // the file list after Enter
+        std::size_t starts;                // programs started (the browser)
+    };
+    const Case cases[] = {
+        {"TabSheet1", "Button4", {"a.htm"}, 0},
+        {"TabSheet1", "Button5", {}, 0},
+        {"TabSheet1", "Button6", {"a.htm", "b.htm"}, 1},
+        {"TabSheet1", "fileList", {"a.htm", "b.htm"}, 1},
+        {"TabSheet1", "aboutButton", {"a.htm", "b.htm"}, 1},
+        {"TabSheet1", "edit_SiteRoot", {"a.htm", "b.htm"}, 0},
+        {"TabSheet2", "check_DisCache", {"a.htm", "b.htm"}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.focus);
+        fill();
+        QWidget* target = Find<QWidget>(c.focus);
+        Pages().setCurrentWidget(Find<QWidget>(c.sheet));
+        target->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(QTest::qWaitFor([target] { return target->hasFocus(); }, 5000));
+        const bool checked = Form().check_DisCache->isChecked();
+        const std::size_t before = starter_.Starts().size();
+        PressEnter();
+        EXPECT_EQ(FileEntries(*Form().fileList), c.entries);
+        EXPECT_EQ(starter_.Starts().size() - before, c.starts);
+        EXPECT_EQ(Form().check_DisCache->isChecked(), checked);
+    }
+    EXPECT_EQ(starter_.Starts()[0].args, std::vector<std::string>{"/srv/site/b.htm"});
+    EXPECT_EQ(starter_.Starts()[1].args, std::vector<std::string>{"/srv/site/b.htm"});
 }
 
 }  // namespace
