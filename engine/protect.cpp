@@ -20,7 +20,19 @@ constexpr std::size_t kMaxPattern = TagPair::kFieldSize - 1;
 
 using CopyStep = void (*)(std::string_view, ByteReader&, ByteWriter&, bool&);
 
-bool CopyThrough(std::string_view pattern, ByteReader& input, ByteWriter& output,
+// What a copy through a pattern looks for: the pattern, and the places that may change the flags
+// it keeps. Built once per pattern, since pass 1 copies one buffer-full per pull and a set costs
+// more to build than a short search.
+struct CopySearch {
+    CopySearch(std::string_view pattern, bool knowsComments);
+
+    std::string_view pattern;
+    bool tracksScripts;
+    bool tracksComments;
+    PrefixSet places;
+};
+
+bool CopyThrough(const CopySearch& search, ByteReader& input, ByteWriter& output,
                  bool& insideScript, bool* insideComment, bool once = false);
 
 // ---- the texts of the options, as their places read them ----
@@ -344,24 +356,27 @@ public:
 private:
     enum class Step { kTop, kHead, kHeadEnd, kBody, kBodyEnd, kRest };
 
-    // One buffer-full of the copy through pattern; true once it is through.
-    bool Copy(std::string_view pattern) {
-        return CopyThrough(pattern, input_, waiting_, insideScript_, nullptr, true);
+    // One buffer-full of the copy through the search's pattern; true once it is through.
+    bool Copy(const CopySearch& search) {
+        return CopyThrough(search, input_, waiting_, insideScript_, nullptr, true);
     }
 
     void Advance() {
+        static const CopySearch head("<head", false);
+        static const CopySearch tagEnd(">", false);
+        static const CopySearch body("<body", false);
         switch (step_) {
             case Step::kTop:
                 WriteTop(waiting_, options_, byteOrderMark_);
                 step_ = Step::kHead;
                 break;
             case Step::kHead:
-                if (Copy("<head")) {
+                if (Copy(head)) {
                     step_ = Step::kHeadEnd;
                 }
                 break;
             case Step::kHeadEnd:
-                if (Copy(">")) {
+                if (Copy(tagEnd)) {
                     WriteMetaLines(waiting_, options_);
                     insideScript_ = false;
                     step_ = Step::kBody;
@@ -369,12 +384,12 @@ private:
                 break;
             case Step::kBody:
                 // A "<body" that a script writes is not the page's body tag.
-                if (Copy("<body") && !(insideScript_ && !input_.Exhausted())) {
+                if (Copy(body) && !(insideScript_ && !input_.Exhausted())) {
                     step_ = Step::kBodyEnd;
                 }
                 break;
             case Step::kBodyEnd:
-                if (Copy(">")) {
+                if (Copy(tagEnd)) {
                     WriteBodyScripts(waiting_, options_);
                     step_ = Step::kRest;
                 }
@@ -505,25 +520,19 @@ void TrackScriptsAndComments(const unsigned char* at, bool& insideScript, bool& 
     encoding_steps::MoveScriptAndComment(at, "<scri", "</scr", insideScript, insideComment);
 }
 
-// insideComment is null for the plain copy, which knows scripts only. True once the pattern is
-// copied or the input has ended; with `once`, false after one buffer-full that saw neither (the
-// next call goes on where this one stopped).
-bool CopyThrough(std::string_view pattern, ByteReader& input, ByteWriter& output,
-                 bool& insideScript, bool* insideComment, bool once) {
-    const std::size_t n = pattern.size();
-    if (n == 0) {
-        return true;
-    }
-    if (n > kMaxPattern) {
+// Only a window that begins like the pattern can match, and only one that begins like "<scri",
+// "</scr" (or "<!--", "-->" with comments) can change the flags: the scan jumps from one such
+// place to the next.
+CopySearch::CopySearch(std::string_view text, bool knowsComments)
+    : pattern(text),
+      tracksScripts(text.size() >= 5),
+      tracksComments(tracksScripts && knowsComments) {
+    if (pattern.size() > kMaxPattern) {
         throw std::invalid_argument("CopyThroughPattern: a pattern holds at most 19 bytes");
     }
-    // Only a window that begins like the pattern can match, and only one that begins like
-    // "<scri", "</scr" (or "<!--", "-->" with comments) can change the flags: the scan jumps from
-    // one such place to the next. A place s is tested once the n bytes from s are buffered, as
-    // the byte-by-byte copy tests it once it has read them.
-    const bool tracksScripts = n >= 5;
-    const bool tracksComments = tracksScripts && insideComment != nullptr;
-    PrefixSet places;
+    if (pattern.empty()) {
+        return;
+    }
     AddPrefix(places, pattern);
     if (tracksScripts) {
         AddPrefix(places, "<scri");
@@ -533,7 +542,24 @@ bool CopyThrough(std::string_view pattern, ByteReader& input, ByteWriter& output
         AddPrefix(places, "<!--");
         AddPrefix(places, "-->");
     }
+}
 
+// insideComment is null for the plain copy, which knows scripts only (and then the search must
+// not track comments). True once the pattern is copied or the input has ended; with `once`, false
+// after one buffer-full that saw neither (the next call goes on where this one stopped).
+bool CopyThrough(const CopySearch& search, ByteReader& input, ByteWriter& output,
+                 bool& insideScript, bool* insideComment, bool once) {
+    const std::string_view pattern = search.pattern;
+    const std::size_t n = pattern.size();
+    if (n == 0) {
+        return true;
+    }
+    const bool tracksScripts = search.tracksScripts;
+    const bool tracksComments = search.tracksComments;
+    const PrefixSet& places = search.places;
+
+    // A place s is tested once the n bytes from s are buffered, as the byte-by-byte copy tests it
+    // once it has read them.
     for (;;) {
         const std::size_t avail = input.Ensure(n);
         const auto* data = reinterpret_cast<const unsigned char*>(input.Peek());
@@ -642,12 +668,12 @@ void CopyThroughReference(std::string_view pattern, ByteReader& input, ByteWrite
 
 void CopyThroughPattern(std::string_view pattern, ByteReader& input, ByteWriter& output,
                         bool& insideScript) {
-    CopyThrough(pattern, input, output, insideScript, nullptr);
+    CopyThrough(CopySearch(pattern, false), input, output, insideScript, nullptr);
 }
 
 void CopyThroughPattern(std::string_view pattern, ByteReader& input, ByteWriter& output,
                         bool& insideScript, bool& insideComment) {
-    CopyThrough(pattern, input, output, insideScript, &insideComment);
+    CopyThrough(CopySearch(pattern, true), input, output, insideScript, &insideComment);
 }
 
 void CopyThroughPatternReference(std::string_view pattern, ByteReader& input, ByteWriter& output,
