@@ -16,6 +16,9 @@
 //   password's, and every instruction set writes the same page; a refused password is refused for
 //   the documented reasons only;
 // - both clipboard encodings decode back to their text.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,10 +27,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/entities.h"
 #include "engine/error.h"
@@ -46,8 +48,19 @@ using veil::engine::testing::Form;
 using veil::engine::testing::ProtectInMemory;
 namespace fs = std::filesystem;
 
+// The folder of this process's files, on a RAM disk where there is one; empty until made.
+fs::path g_workDir;
+
+void RemoveWorkDir() {
+    if (g_workDir.empty()) return;
+    std::error_code ignored;
+    fs::remove_all(g_workDir, ignored);
+    g_workDir.clear();
+}
+
 [[noreturn]] void Fault(const char* what) {
     std::fprintf(stderr, "engine fault: %s\n", what);
+    RemoveWorkDir();
     std::abort();
 }
 
@@ -56,24 +69,61 @@ void Expect(bool ok, const char* what) {
 }
 
 const fs::path& WorkDir() {
-    static const fs::path dir = [] {
+    if (g_workDir.empty()) {
         const fs::path base = fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
-        fs::path d = base / ("veil-fuzz-" + std::to_string(::getpid()));
-        fs::create_directories(d);
-        return d;
-    }();
-    return dir;
+        fs::path dir = base / ("veil-fuzz-" + std::to_string(::getpid()));
+        fs::create_directories(dir);
+        g_workDir = dir;
+        static const bool removedAtExit = std::atexit(RemoveWorkDir) == 0;
+        (void)removedAtExit;
+    }
+    return g_workDir;
 }
 
 std::string Path(const char* name) { return (WorkDir() / name).string(); }
 
+// Plain system calls: a stream object would allocate and fill a buffer on every use.
 void Put(const std::string& path, std::string_view bytes) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    Expect(fd >= 0, "a page of the work folder cannot be written");
+    for (std::size_t done = 0; done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        Expect(n > 0, "a page of the work folder cannot be written");
+        done += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
 }
 
 std::string Get(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    Expect(fd >= 0, "a page of the work folder cannot be read");
+    struct stat st {};
+    Expect(::fstat(fd, &st) == 0, "a page of the work folder cannot be read");
+    std::string bytes(static_cast<std::size_t>(st.st_size), '\0');
+    std::size_t done = 0;
+    for (;;) {
+        if (done == bytes.size()) bytes.resize(done + 4096);
+        const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+        Expect(n >= 0, "a page of the work folder cannot be read");
+        if (n == 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    bytes.resize(done);
+    return bytes;
+}
+
+// The names in the work folder.
+std::vector<std::string> Names() {
+    std::vector<std::string> names;
+    DIR* dir = ::opendir(WorkDir().c_str());
+    Expect(dir != nullptr, "the work folder cannot be listed");
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        if (name != "." && name != "..") names.emplace_back(name);
+    }
+    ::closedir(dir);
+    return names;
 }
 
 // ---- pass 1, modelled from the page format ----
@@ -95,24 +145,24 @@ struct Reader {
 };
 
 // Copies through the first occurrence of pattern read by this call, tracking scripts on the way.
+// The window is the last pattern-length bytes read by this call.
 void CopyThrough(std::string_view pattern, Reader& in, std::string& out, bool& insideScript) {
-    std::string window;
+    const std::size_t start = in.at;
     for (;;) {
         if (in.at >= in.bytes.size()) {
             in.exhausted = true;
-            return;
+            break;
         }
-        const char c = in.bytes[in.at++];
-        out.push_back(c);
-        window.push_back(c);
-        if (window.size() > pattern.size()) window.erase(0, 1);
-        if (window.size() < pattern.size()) continue;
+        ++in.at;
+        if (in.at - start < pattern.size()) continue;
+        const std::string_view window = in.bytes.substr(in.at - pattern.size(), pattern.size());
         if (pattern.size() >= 5) {
             if (EqualFolded(window.substr(0, 5), "<scri")) insideScript = true;
             else if (EqualFolded(window.substr(0, 5), "</scr")) insideScript = false;
         }
-        if (EqualFolded(window, pattern)) return;
+        if (EqualFolded(window, pattern)) break;
     }
+    out.append(in.bytes.substr(start, in.at - start));
 }
 
 // A comment's text, with a space wherever the browser would end the comment early.
@@ -250,7 +300,9 @@ void ExpectPassOneBack(const std::string& shown, const std::string& pass1, const
     std::size_t i = 0;
     std::size_t j = 0;
     while (i < shown.size()) {
-        if (o.sign && shown.compare(i, signature.size(), signature) == 0 &&
+        // The first byte decides first: a comparison at every place would cost as much as the
+        // protection, and each one that differs is handed to the fuzzer as a hint.
+        if (o.sign && shown[i] == signature[0] && shown.compare(i, signature.size(), signature) == 0 &&
             pass1.compare(j, signature.size(), signature) != 0) {
             i += signature.size();
             continue;
@@ -285,26 +337,29 @@ void FuzzProtect(const std::uint8_t* data, std::size_t size) {
     // Same clock, so same draws: byte for byte the same page.
     Expect(ProtectedInMemory(page, options, parsed.bufferSize, Form::kReference) == a,
            "the fast transformer differs from the step-by-step one");
+    // The other instruction sets with buffers of at least 64 bytes: below that the stretches
+    // the searches and the escaping get are shorter than one vector step, so every set would
+    // take the same byte loop, at several times the cost of a protection with larger buffers.
+    const std::size_t wideBuffer = std::max<std::size_t>(parsed.bufferSize, 64);
     const InstructionSet best = ActiveInstructionSet();
     for (const InstructionSet set : AvailableInstructionSets()) {
-        if (set == best) continue;  // that is how `a` was made
+        if (set == best) continue;  // the run through files below is that one
         ForceInstructionSet(set);
-        const std::string s = ProtectedInMemory(page, options, parsed.bufferSize);
+        const std::string s = ProtectedInMemory(page, options, wideBuffer);
         ForceInstructionSet(std::nullopt);
         Expect(s == a, "an instruction set changes the protected page");
     }
 
-    // Once through files, so that the reads, writes and replacing of real files are fuzzed too.
-    // From 64 bytes on the file streams meet all their cases (a read cut at the buffer, a full
-    // buffer written out, a long write going straight through), while a 7-byte buffer would cost
-    // a system call per 7 bytes; the runs in memory keep the 7-byte buffers.
+    // Once through files, so that the reads, writes and replacing of real files are fuzzed
+    // too. From 64 bytes on the file streams meet all their cases (a read cut at the buffer, a
+    // full buffer written out, a long write going straight through), while a 7-byte buffer
+    // would cost a system call per 7 bytes; the runs in memory keep the 7-byte buffers.
     const std::string input = Path("page.htm");
     Put(input, page);
-    ProtectHtmlFile(input, Path("a.htm"), options, std::max<std::size_t>(parsed.bufferSize, 64));
+    ProtectHtmlFile(input, Path("a.htm"), options, wideBuffer);
     Expect(Get(Path("a.htm")) == a, "the page protected through files differs from the one in memory");
     Expect(Get(input) == page, "the source page was changed");
-    for (const auto& entry : fs::directory_iterator(WorkDir())) {
-        const std::string name = entry.path().filename().string();
+    for (const std::string& name : Names()) {
         Expect(name.find(".htm") != std::string::npos && name[0] != '.', "a file was left beside the pages");
     }
 
