@@ -611,32 +611,30 @@ void CopyThroughReference(std::string_view pattern, ByteReader& input, ByteWrite
     if (n > kMaxPattern) {
         throw std::invalid_argument("CopyThroughPattern: a pattern holds at most 19 bytes");
     }
-    // The last n bytes read by this call, oldest first.
-    std::array<unsigned char, kMaxPattern> window{};
+    // The last n bytes read by this call, oldest first, at `window`: each byte is kept twice, n
+    // places apart, so that the window lies whole in `ring` without moving n bytes on every byte.
+    std::array<unsigned char, 2 * kMaxPattern> ring{};
+    std::size_t next = 0;  // where the next byte goes, and where the window begins once full
     std::size_t held = 0;
 
     for (;;) {
-        const int next = input.Get();
-        if (next < 0) {
+        const int got = input.Get();
+        if (got < 0) {
             return;
         }
-        const auto byte = static_cast<unsigned char>(next);
+        const auto byte = static_cast<unsigned char>(got);
         output.Put(byte);
-        if (held == n) {
-            std::copy(window.begin() + 1, window.begin() + static_cast<std::ptrdiff_t>(n),
-                      window.begin());
-            window[n - 1] = byte;
-        } else {
-            window[held++] = byte;
-        }
-        if (held < n) {
+        ring[next] = ring[next + n] = byte;
+        next = next + 1 == n ? 0 : next + 1;
+        if (held < n && ++held < n) {
             continue;
         }
+        const unsigned char* const window = ring.data() + next;
 
         if (n >= 5 && insideComment != nullptr) {
-            TrackScriptsAndComments(window.data(), insideScript, *insideComment);
+            TrackScriptsAndComments(window, insideScript, *insideComment);
         } else if (n >= 5) {
-            const auto startsWith = [&window](std::string_view lower) {
+            const auto startsWith = [window](std::string_view lower) {
                 for (std::size_t i = 0; i < lower.size(); ++i) {
                     if (FoldCase(window[i]) != static_cast<unsigned char>(lower[i])) {
                         return false;
