@@ -442,6 +442,7 @@ void FuzzPassword(const std::uint8_t* data, std::size_t size) {
     Expect(stored.has_value(), "the page text is not a well-formed string");
 
     std::string mapped;
+    mapped.reserve(trimmed.size());
     for (char c : trimmed) {
         const auto b = static_cast<unsigned char>(c);
         if (b >= 160) mapped += EntityName(b);
@@ -474,13 +475,13 @@ void FuzzPassword(const std::uint8_t* data, std::size_t size) {
 
 std::string BrowserLineEnds(std::string_view text) {
     std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r') {
-            out += '\n';
-            if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
-        } else {
-            out += text[i];
-        }
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t cr = std::min(text.find('\r', i), text.size());
+        out.append(text.substr(i, cr - i));
+        if (cr == text.size()) break;
+        out += '\n';
+        i = cr + (cr + 1 < text.size() && text[cr + 1] == '\n' ? 2 : 1);
     }
     return out;
 }
