@@ -39,6 +39,7 @@
 #include "engine/protect.h"
 #include "engine/random.h"
 #include "tests/engine/memory_page.h"
+#include "edge_counters.h"
 #include "unescape.h"
 
 namespace {
@@ -329,38 +330,45 @@ void FuzzProtect(const std::uint8_t* data, std::size_t size) {
     const ProtectionOptions& options = parsed.options;
     const std::string_view page(reinterpret_cast<const char*>(data) + 6, size - 6);
 
-    // The comparisons run in memory, through the same buffered streams as files.
-    const std::string a = ProtectedInMemory(page, options, parsed.bufferSize);
-    if (parsed.bufferSize != kDefaultBufferSize) {
-        Expect(ProtectedInMemory(page, options, kDefaultBufferSize) == a, "the output depends on the buffer size");
-    }
-    // Same clock, so same draws: byte for byte the same page.
-    Expect(ProtectedInMemory(page, options, parsed.bufferSize, Form::kReference) == a,
-           "the fast transformer differs from the step-by-step one");
-    // The other instruction sets with buffers of at least 64 bytes: below that the stretches
-    // the searches and the escaping get are shorter than one vector step, so every set would
-    // take the same byte loop, at several times the cost of a protection with larger buffers.
-    const std::size_t wideBuffer = std::max<std::size_t>(parsed.bufferSize, 64);
-    const InstructionSet best = ActiveInstructionSet();
-    for (const InstructionSet set : AvailableInstructionSets()) {
-        if (set == best) continue;  // the run through files below is that one
-        ForceInstructionSet(set);
-        const std::string s = ProtectedInMemory(page, options, wideBuffer);
-        ForceInstructionSet(std::nullopt);
-        Expect(s == a, "an instruction set changes the protected page");
-    }
+    // The comparisons run in memory, through the same buffered streams as files. First the form
+    // the program runs: the fast transformer, the best instruction set, the default buffers.
+    const std::string a = ProtectedInMemory(page, options, kDefaultBufferSize);
+    {
+        // Every other protection below counts for the fuzzer by the edges it reaches, not by how
+        // often: with small buffers the same page takes each refill edge hundreds of times, and
+        // those counts alone made the fuzzer keep (and mostly run) the inputs with 7-byte buffers.
+        const veil::fuzz::EdgesOnly edgesOnly;
+        if (parsed.bufferSize != kDefaultBufferSize) {
+            Expect(ProtectedInMemory(page, options, parsed.bufferSize) == a, "the output depends on the buffer size");
+        }
+        // Same clock, so same draws: byte for byte the same page.
+        Expect(ProtectedInMemory(page, options, parsed.bufferSize, Form::kReference) == a,
+               "the fast transformer differs from the step-by-step one");
+        // The other instruction sets with buffers of at least 64 bytes: below that the stretches
+        // the searches and the escaping get are shorter than one vector step, so every set would
+        // take the same byte loop, at several times the cost of a protection with larger buffers.
+        const std::size_t wideBuffer = std::max<std::size_t>(parsed.bufferSize, 64);
+        const InstructionSet best = ActiveInstructionSet();
+        for (const InstructionSet set : AvailableInstructionSets()) {
+            if (set == best) continue;  // the run through files below is that one
+            ForceInstructionSet(set);
+            const std::string s = ProtectedInMemory(page, options, wideBuffer);
+            ForceInstructionSet(std::nullopt);
+            Expect(s == a, "an instruction set changes the protected page");
+        }
 
-    // Once through files, so that the reads, writes and replacing of real files are fuzzed
-    // too. From 64 bytes on the file streams meet all their cases (a read cut at the buffer, a
-    // full buffer written out, a long write going straight through), while a 7-byte buffer
-    // would cost a system call per 7 bytes; the runs in memory keep the 7-byte buffers.
-    const std::string input = Path("page.htm");
-    Put(input, page);
-    ProtectHtmlFile(input, Path("a.htm"), options, wideBuffer);
-    Expect(Get(Path("a.htm")) == a, "the page protected through files differs from the one in memory");
-    Expect(Get(input) == page, "the source page was changed");
-    for (const std::string& name : Names()) {
-        Expect(name.find(".htm") != std::string::npos && name[0] != '.', "a file was left beside the pages");
+        // Once through files, so that the reads, writes and replacing of real files are fuzzed
+        // too. From 64 bytes on the file streams meet all their cases (a read cut at the buffer, a
+        // full buffer written out, a long write going straight through), while a 7-byte buffer
+        // would cost a system call per 7 bytes; the runs in memory keep the 7-byte buffers.
+        const std::string input = Path("page.htm");
+        Put(input, page);
+        ProtectHtmlFile(input, Path("a.htm"), options, wideBuffer);
+        Expect(Get(Path("a.htm")) == a, "the page protected through files differs from the one in memory");
+        Expect(Get(input) == page, "the source page was changed");
+        for (const std::string& name : Names()) {
+            Expect(name.find(".htm") != std::string::npos && name[0] != '.', "a file was left beside the pages");
+        }
     }
 
     // Without the tail additions, the same page in the same second is a prefix of it.
