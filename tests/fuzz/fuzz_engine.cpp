@@ -344,15 +344,14 @@ void FuzzProtect(const std::uint8_t* data, std::size_t size) {
         // Same clock, so same draws: byte for byte the same page.
         Expect(ProtectedInMemory(page, options, parsed.bufferSize, Form::kReference) == a,
                "the fast transformer differs from the step-by-step one");
-        // The other instruction sets with buffers of at least 64 bytes: below that the stretches
-        // the searches and the escaping get are shorter than one vector step, so every set would
-        // take the same byte loop, at several times the cost of a protection with larger buffers.
-        const std::size_t wideBuffer = std::max<std::size_t>(parsed.bufferSize, 64);
+        // Each other instruction set with the input's own buffers: with 7-byte buffers every
+        // stretch a search or the escaping gets is short and ends close to the bytes held, and
+        // each set takes its own path through such stretches.
         const InstructionSet best = ActiveInstructionSet();
         for (const InstructionSet set : AvailableInstructionSets()) {
-            if (set == best) continue;  // the run through files below is that one
+            if (set == best) continue;  // that is how `a` was made
             ForceInstructionSet(set);
-            const std::string s = ProtectedInMemory(page, options, wideBuffer);
+            const std::string s = ProtectedInMemory(page, options, parsed.bufferSize);
             ForceInstructionSet(std::nullopt);
             Expect(s == a, "an instruction set changes the protected page");
         }
@@ -361,6 +360,7 @@ void FuzzProtect(const std::uint8_t* data, std::size_t size) {
         // too. From 64 bytes on the file streams meet all their cases (a read cut at the buffer, a
         // full buffer written out, a long write going straight through), while a 7-byte buffer
         // would cost a system call per 7 bytes; the runs in memory keep the 7-byte buffers.
+        const std::size_t wideBuffer = std::max<std::size_t>(parsed.bufferSize, 64);
         const std::string input = Path("page.htm");
         Put(input, page);
         ProtectHtmlFile(input, Path("a.htm"), options, wideBuffer);
