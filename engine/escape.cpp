@@ -251,34 +251,25 @@ char* PlaceEachForm(const unsigned char* bytes, std::size_t n, unsigned escaped,
     return out;
 }
 
-PlaceTable MakePlaceTable() {
-    PlaceTable table{};
-    for (unsigned index = 0; index < 256; ++index) {
-        std::uint8_t* control = table.control[index];
-        std::size_t length = 0;
-        for (unsigned j = 0; j < 4; ++j) {
-            if ((index >> j & 1) != 0) {
-                control[length++] = 12;  // '%'
-                control[length++] = static_cast<std::uint8_t>(4 + j);
-                control[length++] = static_cast<std::uint8_t>(8 + j);
-            } else {
-                control[length++] = static_cast<std::uint8_t>(j);
-            }
-            if ((index >> (4 + j) & 1) != 0) {
-                control[length++] = 13;  // '\''
-                control[length++] = 14;  // '+'
-                control[length++] = 13;
-            }
-        }
-        table.length[index] = static_cast<std::uint8_t>(length);
-        for (std::size_t k = length; k < 32; ++k) {
-            control[k] = 0x80;  // a zero byte, written past the end and never committed
-        }
-    }
-    return table;
-}
-
 #if defined(__SSE2__)
+
+constexpr std::size_t kBlocks = kChunk / 16;
+// A chunk's draws: one per drawn byte, and with splits one more for every byte; 16 bytes more so
+// that 64 bits can be read from any bit of them.
+constexpr std::size_t kDrawBitBytes = 2 * kChunk / 8 + 16;
+
+struct ChunkBits {
+    // Per block of 16 bytes, bit j for byte j; no bits beyond the chunk's end.
+    std::uint16_t fixed[kBlocks];
+    std::uint16_t high[kBlocks];
+    std::uint16_t drawn[kBlocks];
+    // The outcomes of the chunk's draws, bit i of byte i / 8 for draw i, and then which bytes are
+    // written as "%xx" and which are followed by a split.
+    std::uint8_t escapes[kDrawBitBytes];
+    std::uint8_t splits[kDrawBitBytes];
+    std::uint16_t escaped[kBlocks];
+    std::uint16_t split[kBlocks];
+};
 
 // How step 3 hands out the draws of four bytes, by their drawn bits m (a nibble) and the window w
 // of draw outcomes that starts at their first draw.
@@ -456,34 +447,6 @@ std::size_t EscapeChunkSse2(const unsigned char* bytes, std::size_t n, bool skip
 #endif
 
 }  // namespace
-
-const PlaceTable& FourByteForms() {
-    static const PlaceTable table = MakePlaceTable();
-    return table;
-}
-
-const ExpandTable& EightByteDraws() {
-    static const ExpandTable table = [] {
-        ExpandTable t{};
-        for (unsigned m = 0; m < 256; ++m) {
-            t.count[m] = static_cast<std::uint8_t>(std::popcount(m));
-            unsigned rank = 0;
-            unsigned at = 0;
-            for (unsigned j = 0; j < 16; ++j) {
-                t.run[m][j] = t.escape[m][j] = t.split[m][j] = 0x80;
-            }
-            for (unsigned j = 0; j < 8; ++j) {
-                if ((m >> j & 1) != 0) {
-                    t.run[m][j] = static_cast<std::uint8_t>(rank++);
-                    t.escape[m][j] = static_cast<std::uint8_t>(at++);
-                }
-                t.split[m][j] = static_cast<std::uint8_t>(at++);
-            }
-        }
-        return t;
-    }();
-    return table;
-}
 
 }  // namespace escape_detail
 
