@@ -110,7 +110,7 @@ private:
         if (!scriptFlag_.On()) {
             const TagPair* row = MatchingRow();
             // In whole-page mode a link is page text like any other.
-            if (row != nullptr && !(wholePage_ && row->Open() == "<a ")) {
+            if (row != nullptr && !(wholePage_ && row->Open() == "<a ") && ActsHere(*row)) {
                 return RowActs(*row);
             }
             // A charset declaration in a comment declares nothing, and copied plain it would
@@ -125,6 +125,18 @@ private:
         }
         contexts_.PlainStepAt(WindowBytes(), styleBegins);
         return PlainStep();
+    }
+
+    // In a comment no row is a tag pair: its bytes are the comment's own, encoded with it where
+    // the comment is encoded. Copied plain, a pair would end the script that wrote the comment's
+    // "<!--", and the browser would read the rest of the page as the comment's text. A link there
+    // is captured only when it ends before the comment does.
+    bool ActsHere(const TagPair& row) {
+        if (!contexts_.InComment()) {
+            return true;
+        }
+        return row.Open() == "<a " &&
+               CommentedLinkIsCaptured(Window(), length_, temp_, temp_.Offset());
     }
 
     Outcome RowActs(const TagPair& row) {

@@ -19,7 +19,12 @@
 // script flag, so the length of the rows never changes where it ends. Otherwise the first
 // matching row acts: "</body" (and "</html") closes the whole-page script and writes the
 // signature; "<a " captures a link and writes it as an unescape script when it holds "mailto:"
-// (every link with ctAllLinks); any other row is copied plain through its end tag. With
+// (every link with ctAllLinks); any other row is copied plain through its end tag. In a comment
+// (read as the searches for the body tag read one) no row is a tag pair, the closing rows
+// included: its bytes are the comment's, encoded with it in whole-page mode, since a pair copied
+// plain there would leave a written "<!--" open before it. A link there is captured only when its
+// "</a>" comes before the comment's "-->" (looked at ahead, as a meta element is); otherwise, and
+// when its capture would be capped, its bytes are the comment's too. With
 // ctWholePage everything else is one unescape script, byte by byte, except a meta element that
 // declares the character set outside a comment: the browser must read it plain, so it is copied
 // through its ">", in the body as well when the head is not encoded (a body may declare its code

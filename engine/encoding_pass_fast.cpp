@@ -30,9 +30,10 @@ constexpr std::size_t kNone = kNotFound;
 //     "</script>"; for such an occurrence at t that is the cycles t + 7 - L to t (t + 9 - L to t),
 //     and the last of them, which begins with it, also moves the page's contexts; or
 //   - the window begins like a row's start tag (its first four bytes, or all of a shorter one)
-//     while the flag is off, like "<meta" outside comments with ctWholePage, or like a context's
-//     start or end that may count where the walk stands: "<style" and "<!--" outside comments,
-//     "-->" in one, and in a style sheet "</style", the only thing that counts there.
+//     while the flag is off (in a comment, only a link's), like "<meta" outside comments with
+//     ctWholePage, or like a context's start or end that may count where the walk stands:
+//     "<style" and "<!--" outside comments, "-->" in one, and in a style sheet "</style", the
+//     only thing that counts there.
 // Every other cycle writes one byte and moves on, so the stretches between such places are written
 // in one piece (escaped in one run with ctWholePage). The searches for those places test many
 // bytes per step (engine/scan.h).
@@ -121,12 +122,13 @@ private:
         }
         // Where the rows are tested, a window may also move the page's contexts or (in whole-page
         // mode) hold a charset declaration, whatever the rows; in a style sheet only its end tag
-        // counts, and in a comment only its end among the contexts.
-        for (PrefixSet* set : {&rowsOutside_, &rowsInComment_}) {
-            for (const Row& row : rows_) {
-                // In whole-page mode a link row only takes the plain step.
-                if (!(wholePage_ && row.kind == RowKind::kLink)) {
-                    AddPrefix(*set, row.open);
+        // counts, and in a comment only its end among the contexts, and a link among the rows.
+        for (const Row& row : rows_) {
+            // In whole-page mode a link row only takes the plain step.
+            if (!(wholePage_ && row.kind == RowKind::kLink)) {
+                AddPrefix(rowsOutside_, row.open);
+                if (row.kind == RowKind::kLink) {
+                    AddPrefix(rowsInComment_, row.open);
                 }
             }
         }
@@ -203,11 +205,17 @@ private:
             const bool styleBegins = contexts_.StyleBeginsAt(d + x, length_, base + x, scriptFlag_);
             if (!scriptFlag_.On()) {
                 const Row* row = MatchingRow(d + x);
+                // In a comment no row is a tag pair: its bytes are the comment's own.
+                const bool inComment = contexts_.InComment();
+                if (row != nullptr && inComment && row->kind != RowKind::kLink) {
+                    row = nullptr;
+                }
                 if (row != nullptr && row->kind == RowKind::kLink && !wholePage_) {
                     // A link that lies whole in the stretch is written where it lies, and the
                     // walk goes on after it.
                     // One left as it is stays part of the plain stretch.
-                    const LinkInBuffer link = FindLinkInBuffer(d + x, avail - x);
+                    const LinkInBuffer link = inComment ? FindLinkInBuffer<true>(d + x, avail - x)
+                                                        : FindLinkInBuffer<false>(d + x, avail - x);
                     if (link.kind == LinkInBuffer::Kind::kWhole) {
                         if (allLinks_ || link.mailto) {
                             WritePlain(d, written, x);
@@ -221,6 +229,11 @@ private:
                         WritePlain(d, written, x);
                         temp_.Skip(x);
                         return;
+                    }
+                    // In a comment, a link that does not end before the comment does is the
+                    // comment's text.
+                    if (inComment && !CommentedLinkIsCaptured(link, d, avail, base, x)) {
+                        row = nullptr;
                     }
                 }
                 if (row != nullptr && !(row->kind == RowKind::kLink && wholePage_)) {
@@ -523,9 +536,10 @@ private:
     // What a link capture finds in the bytes buffered from its window on.
     struct LinkInBuffer {
         enum class Kind {
-            kReadOn,  // its end lies past the buffered bytes
-            kCapped,  // no "</a>" within the limit: `end` bytes written plain, L spaces after
-            kWhole,   // the capture is the `end` bytes from the window on
+            kReadOn,       // its end lies past the buffered bytes
+            kCapped,       // no "</a>" within the limit: `end` bytes written plain, L spaces after
+            kWhole,        // the capture is the `end` bytes from the window on
+            kCommentEnds,  // asked in a comment: the comment's "-->" lies in what it would take
         };
         Kind kind = Kind::kReadOn;
         std::size_t end = 0;
@@ -535,7 +549,9 @@ private:
     // The common case: the whole capture already lies in the reader's buffer, d[0, avail). One walk
     // over its ">" and ":" bytes finds where the start tag ends (the first ">" after the window),
     // where "</a>" ends the link (after that ">", within the limit) and whether "mailto:" (letters
-    // in either case) stands in it.
+    // in either case) stands in it; for a link in a comment, also whether a "-->" comes first (a
+    // form of its own, so that the links outside comments pay nothing for it).
+    template <bool kInComment>
     LinkInBuffer FindLinkInBuffer(const unsigned char* d, std::size_t avail) const {
         LinkInBuffer link;
         std::size_t tagEnd = 0;        // 0 until the start tag's ">" is found
@@ -557,6 +573,9 @@ private:
                 const std::size_t i = block + static_cast<std::size_t>(__builtin_ctzll(marks));
                 if (d[i] == ':') {
                     link.mailto = link.mailto || (i >= 6 && StartsWithFolded(d + i - 6, "mailto"));
+                } else if (kInComment && d[i - 1] == '-' && d[i - 2] == '-') {
+                    // The window begins with "<a ", so a ">" here has two bytes before it.
+                    return {LinkInBuffer::Kind::kCommentEnds, i + 1, false};
                 } else if (tagEnd == 0) {
                     if (i < length_) {
                         continue;  // the window's own: the start tag's end is looked for after it
@@ -581,6 +600,19 @@ private:
         return link;
     }
 
+    // Whether a link at x of the stretch, which lies in a comment and does not lie whole in the
+    // buffer, is captured: not when the comment ends in it or it would be capped; when its end
+    // lies past the buffered bytes, those ahead tell.
+    bool CommentedLinkIsCaptured(const LinkInBuffer& link, const unsigned char* d,
+                                 std::size_t avail, std::uint64_t base, std::size_t x) {
+        if (link.kind != LinkInBuffer::Kind::kReadOn) {
+            return false;
+        }
+        return encoding_steps::CommentedLinkIsCaptured(
+            std::string_view(reinterpret_cast<const char*>(d) + x, avail - x), length_, temp_,
+            base + avail);
+    }
+
     // A whole capture, at d: as an unescape script when it holds "mailto:" (every link with
     // ctAllLinks), else unchanged.
     void WriteLink(const char* d, const LinkInBuffer& link) {
@@ -597,10 +629,12 @@ private:
     // The capture of a link whose window is at Peek(), when it lies in the buffer; false (nothing
     // consumed) when it reaches past the buffered bytes.
     bool CaptureLinkInBuffer() {
-        const LinkInBuffer link = FindLinkInBuffer(
+        // Whether a link in a comment acts is decided before it gets here.
+        const LinkInBuffer link = FindLinkInBuffer<false>(
             reinterpret_cast<const unsigned char*>(temp_.Peek()), temp_.Buffered());
         switch (link.kind) {
             case LinkInBuffer::Kind::kReadOn:
+            case LinkInBuffer::Kind::kCommentEnds:
                 return false;
             case LinkInBuffer::Kind::kCapped:
                 out_.Write(temp_.Peek(), link.end);

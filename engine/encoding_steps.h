@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/encoding_pass.h"
 #include "engine/io.h"
 #include "engine/protect.h"
 
@@ -387,15 +388,14 @@ struct MetaElement {
     }
 };
 
-// Scans the element that begins with "<meta" at the window: `known` holds its first bytes (the
-// window or more), the rest is looked at ahead in the file from offset `after` on, without
-// consuming it.
-inline MetaElement ScanMetaElement(std::string_view known, ByteReader& file, std::uint64_t after) {
-    MetaCharsetScan scan;
-    const auto* bytes = reinterpret_cast<const unsigned char*>(known.data());
-    MetaCharsetScan::Result result = scan.Feed(bytes + 5, known.size() - 5);
+// Feeds scan the bytes `known`, then those ahead in the file from offset `after` on, in pieces of
+// 4 KiB without consuming them, until it asks for no more or the file ends.
+template <typename Scan>
+typename Scan::Result FeedAhead(Scan& scan, std::string_view known, ByteReader& file,
+                                std::uint64_t after) {
+    auto result = scan.Feed(reinterpret_cast<const unsigned char*>(known.data()), known.size());
     std::array<char, 4096> part;
-    while (result == MetaCharsetScan::Result::kMore) {
+    while (result == Scan::Result::kMore) {
         const std::size_t got = file.PeekAt(after, part.data(), part.size());
         if (got == 0) {
             break;
@@ -403,7 +403,77 @@ inline MetaElement ScanMetaElement(std::string_view known, ByteReader& file, std
         after += got;
         result = scan.Feed(reinterpret_cast<const unsigned char*>(part.data()), got);
     }
+    return result;
+}
+
+// Scans the element that begins with "<meta" at the window: `known` holds its first bytes (the
+// window or more), the rest is looked at ahead in the file from offset `after` on, without
+// consuming it.
+inline MetaElement ScanMetaElement(std::string_view known, ByteReader& file, std::uint64_t after) {
+    MetaCharsetScan scan;
+    const MetaCharsetScan::Result result = FeedAhead(scan, known.substr(5), file, after);
     return MetaElement{result, scan.Length(), scan.DeclaresCharset()};
+}
+
+// A link whose window lies in a comment is captured only when its capture, read as the pass reads
+// it (the window, the start tag through its ">", then up to the limit for "</a>"), ends before the
+// comment's "-->". Otherwise its bytes are the comment's own: captured, the script that writes it
+// would stand in the comment with the comment's end in its string, and the browser would read the
+// rest of the page as the comment's text. A capture that would be capped ends no link either.
+class CommentedLinkScan {
+public:
+    enum class Result { kMore, kCaptured, kLeft };
+
+    explicit CommentedLinkScan(std::size_t windowLength) : windowLeft_(windowLength) {}
+
+    // Feeds the bytes from the window on; kMore asks for more, and at the end of the file the
+    // link is left (its capture would be capped).
+    Result Feed(const unsigned char* bytes, std::size_t n) {
+        for (std::size_t i = 0; i < n; ++i) {
+            const Result result = Step(bytes[i]);
+            if (result != Result::kMore) {
+                return result;
+            }
+        }
+        return Result::kMore;
+    }
+
+private:
+    Result Step(unsigned char b) {
+        const bool closes = b == '>';
+        if (closes && last_[1] == '-' && last_[2] == '-') {
+            return Result::kLeft;
+        }
+        const bool linkEnd =
+            closes && last_[0] == '<' && last_[1] == '/' && FoldCase(last_[2]) == 'a';
+        last_ = {last_[1], last_[2], b};
+        if (windowLeft_ > 0) {
+            --windowLeft_;  // the start tag's ">" is looked for after the window
+            return Result::kMore;
+        }
+        if (!inText_) {
+            inText_ = closes;
+            return linkEnd ? Result::kCaptured : Result::kMore;
+        }
+        ++read_;
+        if (linkEnd) {
+            return Result::kCaptured;
+        }
+        return read_ == kLinkCaptureLimit ? Result::kLeft : Result::kMore;
+    }
+
+    std::size_t windowLeft_;
+    std::array<unsigned char, 3> last_{};
+    bool inText_ = false;
+    std::size_t read_ = 0;
+};
+
+// Whether the link at the window, which lies in a comment, is captured: `known` holds the bytes
+// from the window on, the rest is looked at ahead in the file from offset `after` on.
+inline bool CommentedLinkIsCaptured(std::string_view known, std::size_t windowLength,
+                                    ByteReader& file, std::uint64_t after) {
+    CommentedLinkScan scan(windowLength);
+    return FeedAhead(scan, known, file, after) == CommentedLinkScan::Result::kCaptured;
 }
 
 }  // namespace veil::engine::encoding_steps

@@ -79,6 +79,9 @@ const PAGES = [
   // site of run_form.test.mjs: its "<meta" tag to skip would act inside the comments, as every
   // row does, and break the page there.
   { file: 'comment-charset.htm', skip128: [false] },
+  // Blocks to skip, a closing body tag and links inside comments; see also the checks further down.
+  { file: 'comment-pre.html', skip128: [false] },
+  { file: 'comment-link.html', skip128: [false] },
 ];
 
 // The signature goes before the closing body tag only where the encoding pass can see that tag:
@@ -249,27 +252,42 @@ describe('links after a style sheet that a script writes', () => {
   }
 });
 
+// Protects the page with the signature and the given tags to skip, and checks that the rest of the
+// page stays protected: no e-mail address stands in the clear, the signature stands before the
+// closing body tag, and the page shows as its original.
+async function checkStaysProtected(file, type, rows) {
+  const args = [...type.args, '--sign', ...rows.flatMap(([open, close]) => ['--skip', open, close])];
+  const out = protect(file, args, `y${counter++}`);
+  assert.ok(!fs.readFileSync(out, 'latin1').includes('@x.example'),
+    'an e-mail address stands in the clear in the protected page');
+  const expected = expectedShown(await original(file), {
+    sign: true, highBytesEscaped: false, pageBytes: fs.readFileSync(path.join(work, 'src', file)), rows,
+  });
+  assert.ok(expected.hrefs.includes(kMakerWebAddress), 'the page has room for the signature');
+  const shown = withoutSignature(await showPage(browser, out), expected, true);
+  delete shown.charset;
+  delete expected.charset;
+  assert.deepEqual(trimEndOfText(shown), trimEndOfText({ ...expected, dialogs: [] }));
+}
+
 describe('style sheets and code pages among the page\'s own scripts and comments', () => {
-  // The rest of the page stays protected after them: the address never stands in the clear, the
-  // signature stands before the closing body tag, and the page shows as its original. A long tag to
-  // skip widens the look-ahead window to 16 bytes, past "</style><script".
+  // A long tag to skip widens the look-ahead window to 16 bytes, past "</style><script".
   const rows = [['<blockquote cite', '</blockquote>']];
   for (const file of ['style-script.html', 'style-then-script.html', 'comment-style.html', 'comment-charset.htm']) {
     for (const type of TYPES) {
-      test(`${file}, ${type.name}`, async () => {
-        const args = [...type.args, '--sign', ...rows.flatMap(([open, close]) => ['--skip', open, close])];
-        const out = protect(file, args, `y${counter++}`);
-        assert.ok(!fs.readFileSync(out, 'latin1').includes('me@x.example'),
-          'the e-mail address stands in the clear in the protected page');
-        const expected = expectedShown(await original(file), {
-          sign: true, highBytesEscaped: false, pageBytes: fs.readFileSync(path.join(work, 'src', file)), rows,
-        });
-        assert.ok(expected.hrefs.includes(kMakerWebAddress), 'the page has room for the signature');
-        const shown = withoutSignature(await showPage(browser, out), expected, true);
-        delete shown.charset;
-        delete expected.charset;
-        assert.deepEqual(trimEndOfText(shown), trimEndOfText({ ...expected, dialogs: [] }));
-      });
+      test(`${file}, ${type.name}`, () => checkStaysProtected(file, type, rows));
+    }
+  }
+});
+
+describe('tags to skip and links inside comments', () => {
+  // Without the comment row of the presets, no row acts inside a comment, and a link there is
+  // captured only when it ends before the comment does. The long tag to skip widens the look-ahead
+  // window to 16 bytes.
+  const rows = [['<pre', '</pre>'], ['<blockquote cite', '</blockquote>']];
+  for (const file of ['comment-pre.html', 'comment-link.html']) {
+    for (const type of TYPES) {
+      test(`${file}, ${type.name}`, () => checkStaysProtected(file, type, rows));
     }
   }
 });

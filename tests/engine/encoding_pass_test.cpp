@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "engine/io.h"
 #include "engine/protect.h"
@@ -583,6 +585,105 @@ TEST_F(EncodingPassTest, CharsetDeclarationInACommentIsEncodedWithIt) {
                           kClose + tail
                     : c.start + kOpen + before + model.Bytes(c.after) + kClose + tail;
         EXPECT_EQ(Pass(page, options), expected) << c.before;
+    }
+}
+
+// A part of the page: text, a link that the link types capture, or a tag pair to skip.
+enum class Part { kText, kLink, kPair };
+struct PagePart {
+    std::string bytes;
+    Part kind = Part::kText;
+};
+
+// The pass's output for "<body>", the parts, the signature and `tail`. With ctWholePage the parts
+// are one script that closes around each tag pair; otherwise each link is a script when the type
+// encodes it, and the rest is plain.
+std::string Expected(CryptType type, const std::vector<PagePart>& parts, const std::string& tail) {
+    EscapeModel model(false);
+    const bool wholePage = type == CryptType::ctWholePage;
+    std::string out = "<body>" + (wholePage ? kOpen : "");
+    for (const PagePart& part : parts) {
+        if (wholePage) {
+            out += part.kind == Part::kPair ? kClose + part.bytes + kOpen : model.Bytes(part.bytes);
+        } else {
+            const bool encoded =
+                part.kind == Part::kLink && (type == CryptType::ctAllLinks ||
+                                             part.bytes.find("mailto:") != std::string::npos);
+            out += encoded ? model.Script(part.bytes) : part.bytes;
+        }
+    }
+    return out + (wholePage ? kClose : "") + kSignature + tail;
+}
+
+// In a comment no row is a tag pair, the closing rows included: the bytes are the comment's own,
+// encoded with it in whole-page mode. A link that begins in a comment is captured only when its
+// "</a>" comes before the comment's "-->", so a commented-out address stays protected; one that
+// the comment's end cuts, or whose capture would be capped, is the comment's text. Rows and links
+// after the comment's end act as ever. In every type and at every window length (a row that never
+// matches widens it from 9 to 19 bytes) the link after the comment is encoded and the signature
+// stands before the closing body tag.
+TEST_F(EncodingPassTest, RowsAndLinksInsideAComment) {
+    const std::string mail = "<a href=\"mailto:me@x.example\">me</a>";
+    const std::string old = "<a href=\"mailto:old@x.example\">old</a>";
+    const std::string tail = "</body>\r\n</html>\r\n\r\n";  // room for a 19-byte window
+    const std::string far(kLinkCaptureLimit, 'y');
+    const std::vector<PagePart> pages[] = {
+        // Tag pairs and closing rows inside comments.
+        {{"<!-- <pre>old text here</pre> --><p>Hello</p>"}},
+        {{"<!-- <pre>never ended --><p>t</p>"}},
+        {{"<!-- </body> --><p>t</p>"}},
+        {{"<!-- </html> --><p>t</p>"}},
+        {{"<!--[if IE]><pre>x</pre><![endif]--><p>t</p>"}},
+        {{"<!-- <!-- <pre>x</pre> --><p>t</p>"}},
+        // Links that the comment's end cuts, in the start tag, in the text or in the window.
+        {{"<!-- <a href=\"old.htm\"> --><p>Write to "}, {mail, Part::kLink}, {" today.</p>"}},
+        {{"<!-- <a href=x -->"}},
+        {{"<!-- <a -->"}},
+        {{"<!-- <a href=x>old --> </a>"}},
+        {{"<!-- <a b></a> -->"}},
+        {{"<!-- <a href=x-->"}, {"<a href=y.htm>longer than the window</a>", Part::kLink}},
+        // Links wholly inside a comment.
+        {{"<!-- "}, {old, Part::kLink}, {" -->"}},
+        {{"<!-- "}, {"<a href=old.htm>old</a>", Part::kLink}, {" <pre> -->"}},
+        {{"<!-- "}, {"<a href=old.htm>a -- b</a>", Part::kLink}, {"> -->"}},
+        // A capture that would be capped is the comment's text, so the next link is found.
+        {{"<!-- <a href=\"first.htm\">" + far}, {old, Part::kLink}, {" -->"}},
+        // Rows after the comment's end act.
+        {{"<!-->"}, {"<pre>longer than the window</pre>", Part::kPair}},
+        {{"<!-- <pre> -->"}, {"<pre>longer than the window</pre>", Part::kPair}},
+    };
+    for (const std::vector<PagePart>& parts : pages) {
+        std::string page = "<body>";
+        for (const PagePart& part : parts) {
+            page += part.bytes;
+        }
+        page += mail + tail;
+        std::vector<PagePart> all = parts;
+        all.push_back({mail, Part::kLink});
+        for (std::size_t length = 9; length <= 19; ++length) {
+            for (const CryptType type :
+                 {CryptType::ctEmailLinks, CryptType::ctAllLinks, CryptType::ctWholePage}) {
+                ProtectionOptions options = Options(type, true);
+                options.tagPairs[2].Set("<pre", "</pre>");
+                options.tagPairs[3].Set("</html", "</html>");
+                options.tagPairs[4].Set(std::string_view("<blockquote cite='q'").substr(0, length),
+                                        "</blockquote>");
+                const std::string got = Pass(page, options);
+                EXPECT_EQ(got, Expected(type, all, tail))
+                    << page.substr(0, 80) << ", window " << length << ", type " << int(type);
+                EXPECT_EQ(got.find("@x.example"), std::string::npos) << page.substr(0, 80);
+            }
+        }
+    }
+}
+
+// A link in a comment that the end of the page cuts is left as the comment's text, with no
+// spaces after it: its capture would be capped.
+TEST_F(EncodingPassTest, LinkInAnUnendedCommentAtTheEndOfThePage) {
+    for (const std::string page : {"<body><!-- <a href='x.htm'>yy", "<body><!-- <a href=x"}) {
+        for (const CryptType type : {CryptType::ctEmailLinks, CryptType::ctAllLinks}) {
+            EXPECT_EQ(Pass(page, Options(type)), page) << page;
+        }
     }
 }
 

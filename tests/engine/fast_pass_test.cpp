@@ -293,6 +293,37 @@ protected:
                       << "\n  ref:  " << Printable(reference.substr(at, 80));
         return false;
     }
+
+    // Pages of up to 40 pieces after "<body>", 3,000 seeds, options drawn at random with `rows`
+    // set near the end of the table and, last, a row that never matches and widens the window to
+    // 9 to 19 bytes. The pieces from `rareFrom` on are taken only one time in ten they are drawn.
+    void PiecePagesMatchTheReference(const std::vector<std::string>& pieces, std::size_t rareFrom,
+                                     const std::vector<UserRow>& rows) {
+        const std::string_view longRow = "<blockquote cite='q'";
+        int failures = 0;
+        for (std::uint32_t seed = 1; seed <= 3000 && failures < 5; ++seed) {
+            Gen gen(seed);
+            std::string page = "<body>";
+            for (std::size_t i = Pick(gen, 40); i > 0; --i) {
+                const std::size_t piece = Pick(gen, pieces.size());
+                if (piece >= rareFrom && !Chance(gen, 10)) {
+                    continue;
+                }
+                page += pieces[piece];
+            }
+            ProtectionOptions options = RandomOptions(gen);
+            options.crHead = false;
+            for (std::size_t i = 0; i < rows.size(); ++i) {
+                options.tagPairs[kTagPairRows - 1 - rows.size() + i].Set(rows[i].open,
+                                                                          rows[i].close);
+            }
+            const std::size_t length = 9 + Pick(gen, 11);
+            options.tagPairs[kTagPairRows - 1].Set(longRow.substr(0, length), "</blockquote>");
+            if (!Agree(page, options, RandomBufferSize(gen), RandomBufferSize(gen), seed)) {
+                ++failures;
+            }
+        }
+    }
 };
 
 // Thousands of small pages, every option drawn at random.
@@ -313,7 +344,7 @@ TEST_P(FastPassTest, RandomPagesMatchTheReference) {
 // Pages made of the markup that moves the contexts (style sheets, scripts, comments, their ends)
 // with links between them, at every window length from 9 to 19 bytes.
 TEST_P(FastPassTest, ContextPagesMatchTheReference) {
-    const char* const pieces[] = {
+    const std::vector<std::string> pieces = {
         "<style>",
         "<STYLE media=x>",
         "</style>",
@@ -338,22 +369,41 @@ TEST_P(FastPassTest, ContextPagesMatchTheReference) {
         "<meta charset=x>",
         "<blockquote cite=q>b</blockquote>",
     };
-    const std::string_view longRow = "<blockquote cite='q'";
-    int failures = 0;
-    for (std::uint32_t seed = 1; seed <= 3000 && failures < 5; ++seed) {
-        Gen gen(seed);
-        std::string page = "<body>";
-        for (std::size_t i = Pick(gen, 40); i > 0; --i) {
-            page += pieces[Pick(gen, std::size(pieces))];
-        }
-        ProtectionOptions options = RandomOptions(gen);
-        options.crHead = false;
-        const std::size_t length = 9 + Pick(gen, 11);
-        options.tagPairs[kTagPairRows - 1].Set(longRow.substr(0, length), "</blockquote>");
-        if (!Agree(page, options, RandomBufferSize(gen), RandomBufferSize(gen), seed)) {
-            ++failures;
-        }
-    }
+    PiecePagesMatchTheReference(pieces, pieces.size(), {});
+}
+
+// Pages of comments that hold links, tag pairs and closing tags, cut anywhere, at every window
+// length from 9 to 19 bytes: a link there acts only when it ends before the comment does, and the
+// buffers of 1 and 7 bytes make the fast pass look past its buffer for the comment's end. A long
+// run of text now and then puts a link's end past the capture limit.
+TEST_P(FastPassTest, CommentPagesMatchTheReference) {
+    const std::vector<std::string> pieces = {
+        "<!--",
+        "-->",
+        "<!-->",
+        "--",
+        "->",
+        ">",
+        "<",
+        " ",
+        "x",
+        "<a ",
+        "<a href=\"mailto:me@x.example\">",
+        "<a href=y>",
+        "<a b>",
+        "</a>",
+        "</A>",
+        "<pre>",
+        "</pre>",
+        "</body>\r\n",
+        "</html>",
+        "<script>",
+        "</script>",
+        "<meta charset=x>",
+        std::string(kLinkCaptureLimit - 30, 'y'),
+    };
+    PiecePagesMatchTheReference(pieces, pieces.size() - 1,
+                                {{"<pre", "</pre>"}, {"</html", "</html>"}});
 }
 
 // Longer pages: links near the 10,240-byte limit, many buffer refills, long runs of text.
