@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <numeric>
+#include <optional>
 #include <vector>
 
 #include "engine/entities.h"
@@ -119,24 +120,6 @@ char* PlaceScriptEscaped(unsigned char byte, char* out) {
     out[2] = static_cast<char>('0' + ((byte >> 3) & 7));
     out[3] = static_cast<char>('0' + (byte & 7));
     return out + 4;
-}
-
-// The byte-by-byte form: writes the encoded form of the page text that `feed` produces.
-template <typename Sink, typename Feed>
-void WriteEncoded(Sink& sink, std::string_view password, Feed&& feed) {
-    constexpr std::size_t kChunk = 64 * 1024;
-    KeyStream key(password);
-    std::string chunk(kChunk + 4, '\0');
-    char* const start = chunk.data();
-    char* end = start;
-    feed([&](unsigned char byte) {
-        end = PlaceScriptEscaped(key.Combine(byte), end);
-        if (end - start >= static_cast<std::ptrdiff_t>(kChunk)) {
-            sink.Write(std::string_view(start, static_cast<std::size_t>(end - start)));
-            end = start;
-        }
-    });
-    sink.Write(std::string_view(start, static_cast<std::size_t>(end - start)));
 }
 
 // ---- The vector forms ----
@@ -259,58 +242,114 @@ class KeyWindows {
     std::vector<unsigned char> bytes_;
 };
 
-// The vector form of WriteEncoded: the page text in steps (each mapped from the content first
-// when `map`), combined with its key window and escaped straight into the sink's room.
+// Bytes of the byte-by-byte form gathered before they go to the sink.
+constexpr std::size_t kChunk = 64 * 1024;
+
+// Writes the encoded form of page text handed to it in pieces, as of one text: the key runs on
+// from piece to piece. The byte-by-byte form in the scalar set; else the page text in steps (each
+// mapped from the content first when `map`), combined with its key window and escaped straight
+// into the sink's room.
 template <typename Sink>
-void WriteEncodedInSteps(Sink& sink, std::string_view text, std::string_view password, bool map,
-                         MixForm mix) {
-    const std::size_t window = std::min(kStep, map ? LongestEntity() * text.size() : text.size());
-    if (window == 0) {
-        return;
-    }
-    KeyWindows key(password, window);
-    std::array<unsigned char, kStep> mapped;
-    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-    std::uint64_t position = 0;
-    std::size_t at = 0;
-    while (at < text.size()) {
-        const unsigned char* step = mapped.data();
-        std::size_t n = 0;
-        if (map) {
-            n = MapStep(text, at, mapped.data(), window);
+class TextEncoder {
+  public:
+    // `window`: the most page-text bytes of a step, at least LongestEntity() when mapping.
+    TextEncoder(Sink& sink, std::string_view password, bool map, std::size_t window)
+        : sink_(sink), map_(map), mix_(VectorMixForm()), window_(window), stream_(password) {
+        if (mix_ != nullptr) {
+            key_.emplace(password, window);
         } else {
-            step = bytes + at;
-            n = std::min(window, text.size() - at);
-            at += n;
+            chunk_.resize(kChunk + 4);
         }
-        char* const out = sink.Space(4 * n + password_detail::kOutSlack);
-        sink.Commit(mix(step, key.At(position, n), n, out));
-        position += n;
     }
-}
+
+    void Add(std::string_view text) {
+        if (mix_ != nullptr) {
+            AddInSteps(text);
+        } else if (map_) {
+            AddByteByByte([&](auto&& emit) { ForEachMappedByte(text, emit); });
+        } else {
+            AddByteByByte([&](auto&& emit) {
+                for (const char ch : text) {
+                    emit(static_cast<unsigned char>(ch));
+                }
+            });
+        }
+    }
+
+    // Writes what the byte-by-byte form still holds.
+    void Finish() {
+        if (held_ != 0) {
+            sink_.Write(std::string_view(chunk_.data(), held_));
+        }
+    }
+
+  private:
+    template <typename Feed>
+    void AddByteByByte(Feed&& feed) {
+        char* const start = chunk_.data();
+        char* end = start + held_;
+        feed([&](unsigned char byte) {
+            end = PlaceScriptEscaped(stream_.Combine(byte), end);
+            if (end - start >= static_cast<std::ptrdiff_t>(kChunk)) {
+                sink_.Write(std::string_view(start, static_cast<std::size_t>(end - start)));
+                end = start;
+            }
+        });
+        held_ = static_cast<std::size_t>(end - start);
+    }
+
+    void AddInSteps(std::string_view text) {
+        const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+        std::size_t at = 0;
+        while (at < text.size()) {
+            const unsigned char* step = mapped_.data();
+            std::size_t n = 0;
+            if (map_) {
+                n = MapStep(text, at, mapped_.data(), window_);
+            } else {
+                step = bytes + at;
+                n = std::min(window_, text.size() - at);
+                at += n;
+            }
+            char* const out = sink_.Space(4 * n + password_detail::kOutSlack);
+            sink_.Commit(mix_(step, key_->At(position_, n), n, out));
+            position_ += n;
+        }
+    }
+
+    Sink& sink_;
+    bool map_;
+    MixForm mix_;
+    std::size_t window_;
+    // The vector forms' key, position and mapped step.
+    std::optional<KeyWindows> key_;
+    std::uint64_t position_ = 0;
+    std::array<unsigned char, kStep> mapped_;
+    // The byte-by-byte form's key and the escaped bytes it holds.
+    KeyStream stream_;
+    std::vector<char> chunk_;
+    std::size_t held_ = 0;
+};
 
 // The encoded form of the page text (mapped from `text` first when `map`), in the instruction set
 // in use.
 template <typename Sink>
 void WriteEncodedText(Sink& sink, std::string_view text, std::string_view password, bool map) {
-    if (const MixForm mix = VectorMixForm()) {
-        WriteEncodedInSteps(sink, text, password, map, mix);
-    } else if (map) {
-        WriteEncoded(sink, password, [&](auto&& emit) { ForEachMappedByte(text, emit); });
-    } else {
-        WriteEncoded(sink, password, [&](auto&& emit) {
-            for (const char ch : text) {
-                emit(static_cast<unsigned char>(ch));
-            }
-        });
+    const std::size_t window = std::min(kStep, map ? LongestEntity() * text.size() : text.size());
+    if (window == 0) {
+        return;
     }
+    TextEncoder<Sink> encoder(sink, password, map, window);
+    encoder.Add(text);
+    encoder.Finish();
 }
 
 // The template with its slots filled; the encoded text goes straight to the sink, so a page
 // written to a file is never held in memory.
-template <typename Sink>
-void WritePage(Sink& sink, std::string_view kept, std::string_view password,
-               std::int32_t checkValue, const PasswordPageStarts& starts) {
+// `writeText()` writes the encoded text.
+template <typename Sink, typename WriteText>
+void WritePage(Sink& sink, std::int32_t checkValue, const PasswordPageStarts& starts,
+               WriteText&& writeText) {
     const std::string& text = PasswordPageTemplate();
     const std::int32_t numbers[] = {checkValue, starts.xorStart, starts.sumStart};
     std::size_t nextNumber = 0;
@@ -323,7 +362,7 @@ void WritePage(Sink& sink, std::string_view kept, std::string_view password,
         const char slot = text[++i];
         if (slot == 's') {
             if (nextText++ == 0) {
-                WriteEncodedText(sink, kept, password, /*map=*/true);
+                writeText();
             }
         } else if (slot == 'd') {
             sink.Write(std::to_string(numbers[nextNumber++]));
@@ -339,8 +378,37 @@ void WritePasswordPage(Sink& sink, std::string_view content, std::string_view pa
                        const PasswordPageStarts& starts) {
     const std::string_view kept = TrimPageContent(content);
     CheckPagePassword(password, !kept.empty());
-    WritePage(sink, kept, password, PasswordCheckValue(password, starts.xorStart, starts.sumStart),
-              starts);
+    WritePage(sink, PasswordCheckValue(password, starts.xorStart, starts.sumStart), starts,
+              [&] { WriteEncodedText(sink, kept, password, /*map=*/true); });
+}
+
+// Writes the encoded page text of the file `in` reads, piece by piece, so that the content is
+// never held whole. Control bytes are held back until a later byte shows they are not the
+// content's end.
+void StreamEncodedText(ByteReader& in, ByteWriter& out, std::string_view password,
+                       std::size_t bufferSize) {
+    TextEncoder<ByteWriter> encoder(out, password, /*map=*/true, kStep);
+    BufferBytes piece(bufferSize);
+    std::string held;
+    for (;;) {
+        const std::size_t got = in.ReadSome(piece.data(), piece.size());
+        if (got == 0) {
+            break;
+        }
+        const std::string_view bytes(piece.data(), got);
+        const std::size_t kept = TrimPageContent(bytes).size();
+        if (kept == 0) {
+            held.append(bytes);
+            continue;
+        }
+        if (!held.empty()) {
+            encoder.Add(held);
+            held.clear();
+        }
+        encoder.Add(bytes.substr(0, kept));
+        held.assign(bytes.substr(kept));
+    }
+    encoder.Finish();
 }
 
 }  // namespace
@@ -421,15 +489,27 @@ std::string BuildPasswordPage(std::string_view content, std::string_view passwor
 }
 
 void PasswordProtectHtmlFile(const std::string& inputPath, const std::string& outputPath,
-                             const std::string& password) {
+                             const std::string& password, std::size_t bufferSize) {
     const PasswordPageStarts starts = DrawPasswordPageStarts();
-    const std::string content = ReadWholeFile(inputPath);
-    CheckPagePassword(password, !TrimPageContent(content).empty());
-    // The target changes only at Commit, so a refused password, a failed write or a full disk
-    // leaves an existing page (the input itself, when rewritten in place) as it was. Only the
-    // input is held in memory; the page streams out through the file's buffer.
-    ReplacingFile target(outputPath);
-    WritePasswordPage(target.Out(), content, password, starts);
+    // The target changes only at Commit, so a refused password, a failed read or write or a full
+    // disk leaves an existing page (the input itself, when rewritten in place) as it was.
+    if (password.size() < 2) {
+        // Refused unless the page has no text, which only its whole content shows.
+        const std::string content = ReadWholeFile(inputPath);
+        CheckPagePassword(password, !TrimPageContent(content).empty());
+        ReplacingFile target(outputPath, bufferSize);
+        WritePasswordPage(target.Out(), content, password, starts);
+        target.Commit();
+        return;
+    }
+    // The content streams from the input through the encoding into the file's buffer.
+    ByteReader in(inputPath, bufferSize);
+    CheckPagePassword(password, /*hasPageText=*/false);  // the length is enough for any text
+    ReplacingFile target(outputPath, bufferSize);
+    ByteWriter& out = target.Out();
+    WritePage(out, PasswordCheckValue(password, starts.xorStart, starts.sumStart), starts,
+              [&] { StreamEncodedText(in, out, password, bufferSize); });
+    in.Close();
     target.Commit();
 }
 

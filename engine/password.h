@@ -1,8 +1,11 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "engine/io.h"
 
 // Password pages: an HTML file turned into a page that shows only a password form.
 //
@@ -12,14 +15,16 @@
 // the script XOR-combined with the password written twice and escaped so that only the characters
 // 64 to 127 and three-digit octal escapes stand between the quotes.
 //
-// Reads: the whole input file, held in memory once as it lies on disk. Writes: the page, streamed
-// through a ReplacingFile, so the target changes only when the page is complete and the output may
-// name the input. State: none of its own; each call reseeds the process's generator
-// from the clock and draws the page's two start values from it.
+// Reads: the input file, streamed in pieces of the buffer size (held whole only for a password
+// shorter than two characters, refused unless the page has no text); besides the pieces, only a
+// run of control bytes is held until a later byte shows it is not the content's end. Writes: the
+// page, streamed through a ReplacingFile, so the target changes only when the page is complete
+// and the output may name the input. State: none of its own; each call reseeds the process's
+// generator from the clock and draws the page's two start values from it.
 //
 // The encoded text is made in the instruction set in use (engine/instruction_set.h): byte by byte
 // in the scalar one; with SSE2 or AVX2 in steps of 8 KiB of page text, each combined with a key
-// window and escaped in registers. Every set writes the same bytes. Besides the input, the vector
+// window and escaped in registers. Every set writes the same bytes. Besides the pieces, the vector
 // forms hold one step of page text and the key: one period of it and a step more when it repeats
 // within 64 KiB (every even length up to that, odd ones up to 361), else a step's worth.
 namespace veil::engine {
@@ -76,7 +81,10 @@ std::string BuildPasswordPage(std::string_view content, std::string_view passwor
 // Writes the password page of the file at inputPath to outputPath, which may name the input.
 // Raises EngineError, naming the file and the reason, when the input cannot be read or the output
 // cannot be written, and when the password is refused; the output is then left as it was.
+// Streams go through buffers of bufferSize bytes (tests use tiny ones to cut the content at every
+// place).
 void PasswordProtectHtmlFile(const std::string& inputPath, const std::string& outputPath,
-                             const std::string& password);
+                             const std::string& password,
+                             std::size_t bufferSize = kDefaultBufferSize);
 
 }  // namespace veil::engine

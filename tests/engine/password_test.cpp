@@ -730,6 +730,52 @@ TEST_P(PasswordSetTest, FileMatchesTheByteByByteForm) {
     EXPECT_EQ(OpenPage(page, "letmein"), MapPageText(TrimPageContent(content)));
 }
 
+// The file is read in pieces of the buffer size: a run of control bytes is page text only when
+// more follows, whether the run ends a piece, fills pieces or ends the file; entity references
+// and the key run on across pieces. Each file is the page the byte-by-byte form makes of the
+// content in memory.
+TEST_P(PasswordSetTest, FileReadInPiecesMatchesThePageOfTheWholeContent) {
+    std::string text;
+    for (int i = 0; text.size() < 20000; ++i) {
+        text += "<p>Gr\xfc\xdf" + std::to_string(i) + (i % 3 == 0 ? "\r\n" : "\t") +
+                std::string(static_cast<std::size_t>(i % 11), '\n') + "\xbe\\</p>";
+    }
+    const std::string controls(200, '\x01');
+    const struct {
+        const char* name;
+        std::string content;
+    } cases[] = {
+        {"text with control runs", text},
+        {"a long control run inside", text.substr(0, 9000) + controls + text.substr(9000)},
+        {"a long control run at the end", text + controls + "\r\n"},
+        {"only control bytes", controls},
+        {"one byte after control bytes", controls + "x"},
+        {"empty", ""},
+    };
+    std::string oddPassword;  // its key does not repeat within the kept table
+    for (std::size_t i = 0; i < 401; ++i) {
+        oddPassword.push_back(static_cast<char>('a' + i * 7 % 26));
+    }
+    struct FixedClock {
+        FixedClock() { SetClock([] { return std::int64_t{1650000000}; }); }
+        ~FixedClock() { SetClock({}); }
+    } fixed;
+    const PasswordPageStarts starts = DrawPasswordPageStarts();
+    for (const std::string& password : {std::string("letmein"), oddPassword}) {
+        for (const auto& c : cases) {
+            Put(Path("in.htm"), c.content);
+            const std::string expected =
+                ByteByByte([&] { return BuildPasswordPage(c.content, password, starts); });
+            for (const std::size_t bufferSize : {1, 7, 64, 8195, 65536}) {
+                SCOPED_TRACE(std::string(c.name) + ", buffer of " + std::to_string(bufferSize) +
+                             ", password of " + std::to_string(password.size()));
+                PasswordProtectHtmlFile(Path("in.htm"), Path("out.htm"), password, bufferSize);
+                ASSERT_EQ(Get(Path("out.htm")), expected);
+            }
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Sets, PasswordSetTest, ::testing::ValuesIn(AvailableInstructionSets()),
                          testing::SetName);
 
