@@ -13,8 +13,8 @@
 //   left as it was and nothing is left beside it; every other protection of an input runs in
 //   memory, where it costs no system calls;
 // - a password page's stored text XORs back to the trimmed, mapped page and its check value is the
-//   password's, and every instruction set writes the same page; a refused password is refused for
-//   the documented reasons only;
+//   password's, and every instruction set and the file read in small pieces write the same page;
+//   a refused password is refused for the documented reasons only;
 // - both clipboard encodings decode back to their text.
 #include <dirent.h>
 #include <fcntl.h>
@@ -478,6 +478,13 @@ void FuzzPassword(const std::uint8_t* data, std::size_t size) {
         const std::string s = BuildPasswordPage(content, password, starts);
         ForceInstructionSet(std::nullopt);
         Expect(s == page, "an instruction set changes the password page");
+    }
+    // Read in pieces of 64 bytes, the content is cut inside runs of control bytes and entity
+    // references alike; counted by the edges it reaches, as the other forms are.
+    if (content.size() > 64) {
+        const veil::fuzz::EdgesOnly edgesOnly;
+        PasswordProtectHtmlFile(input, output, password, 64);
+        Expect(Get(output) == page, "the password page depends on the pieces its file is read in");
     }
 }
 
