@@ -52,6 +52,9 @@ std::size_t MixAndEscapeAvx2(const unsigned char* text, const unsigned char* key
     const __m256i seven = _mm256_set1_epi8(7);
     const __m256i three = _mm256_set1_epi8(3);
     const __m256i digitZero = _mm256_set1_epi8('0');
+    // A byte's bit in its group's table index: plain ones in the low four, backslashes above.
+    const __m256i plainWeights = _mm256_set1_epi32(0x08040201);
+    const __m256i backslashWeights = _mm256_set1_epi32(static_cast<int>(0x80402010u));
     char* dst = out;
     std::size_t i = 0;
     for (; i + 32 <= n; i += 32) {
@@ -95,15 +98,23 @@ std::size_t MixAndEscapeAvx2(const unsigned char* text, const unsigned char* key
             dst += 128;
             continue;
         }
+        // Each group's table index in the low byte of its 32 bits (the classes' bits are
+        // disjoint, so OR-ing the four bytes together sums them): index[g] is group g's, the
+        // groups of the high half following those of the low one as the words do.
+        __m256i classes = _mm256_or_si256(_mm256_and_si256(plain, plainWeights),
+                                          _mm256_and_si256(isBackslash, backslashWeights));
+        classes = _mm256_or_si256(classes, _mm256_srli_epi32(classes, 16));
+        classes = _mm256_or_si256(classes, _mm256_srli_epi32(classes, 8));
+        alignas(32) std::uint32_t index[8];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(index), classes);
         for (unsigned g = 0; g < 8; ++g) {
             const __m128i source = g < 4 ? _mm256_castsi256_si128(words[g])
                                          : _mm256_extracti128_si256(words[g - 4], 1);
-            const unsigned index =
-                (plainBits >> (4 * g) & 15) | (backslashBits >> (4 * g) & 15) * 16;
-            const auto* control = reinterpret_cast<const __m128i*>(kPlace.control[index]);
+            const unsigned at = index[g] & 255;
+            const auto* control = reinterpret_cast<const __m128i*>(kPlace.control[at]);
             _mm_storeu_si128(reinterpret_cast<__m128i*>(dst),
                              _mm_shuffle_epi8(source, _mm_load_si128(control)));
-            dst += kPlace.length[index];
+            dst += kPlace.length[at];
         }
     }
     // The rest, shorter than a step, goes to the SSE2 form.
