@@ -147,24 +147,27 @@ MixForm VectorMixForm() {
     }
 }
 
-// How many of the n bytes at p, from the first on, are below 160 (their own page text).
-std::size_t PlainRun(const unsigned char* p, std::size_t n) {
+// Copies to dst the bytes at src, from the first on, that are below 160 (their own page text), at
+// most n, and returns how many. Whole blocks are stored as they are searched: the bytes stored
+// past the run lie within the n at dst and are written over by what follows.
+std::size_t CopyPlainRun(const unsigned char* src, std::size_t n, unsigned char* dst) {
     std::size_t i = 0;
 #if defined(__SSE2__)
-    // Unsigned p[i] >= 160 is signed (p[i] ^ 0x80) > 31.
+    // Unsigned src[i] >= 160 is signed (src[i] ^ 0x80) > 31.
     const __m128i flip = _mm_set1_epi8(static_cast<char>(0x80));
     const __m128i below = _mm_set1_epi8(static_cast<char>(kFirstEntityByte - 0x80 - 1));
     for (; i + 16 <= n; i += 16) {
-        const __m128i v =
-            _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)), flip);
-        const auto hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi8(v, below)));
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), bytes);
+        const auto hits = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_cmpgt_epi8(_mm_xor_si128(bytes, flip), below)));
         if (hits != 0) {
             return i + static_cast<std::size_t>(std::countr_zero(hits));
         }
     }
 #endif
-    while (i < n && p[i] < kFirstEntityByte) {
-        ++i;
+    for (; i < n && src[i] < kFirstEntityByte; ++i) {
+        dst[i] = src[i];
     }
     return i;
 }
@@ -185,8 +188,7 @@ std::size_t MapStep(std::string_view content, std::size_t& at, unsigned char* ds
     std::size_t written = 0;
     while (at < content.size()) {
         const std::size_t span = std::min(content.size() - at, room - written);
-        const std::size_t run = PlainRun(p + at, span);
-        std::memcpy(dst + written, p + at, run);
+        const std::size_t run = CopyPlainRun(p + at, span, dst + written);
         written += run;
         at += run;
         if (run == span) {
