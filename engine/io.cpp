@@ -276,8 +276,8 @@ std::string TemporaryFileLabel(const std::string& folder) {
 // ---- buffers ----
 
 void BufferBytes::resize(std::size_t size) {
-    auto bytes = std::make_unique_for_overwrite<char[]>(size);
-    std::memcpy(bytes.get(), bytes_.get(), std::min(size, size_));
+    auto bytes = Allocate(size);
+    std::memcpy(Aligned(bytes.get()), data(), std::min(size, size_));
     bytes_ = std::move(bytes);
     size_ = size;
 }
@@ -588,14 +588,24 @@ void ByteReader::Close() {
 
 // ---- ByteWriter ----
 
+namespace {
+
+std::size_t BlockSize(std::size_t bufferSize) { return bufferSize == 0 ? 1 : bufferSize; }
+std::size_t WithSlack(std::size_t block) { return block + block / 8; }
+
+}  // namespace
+
 ByteWriter::ByteWriter(int fd, std::string path, std::size_t bufferSize)
-    : path_(std::move(path)), fd_(fd), buffer_(bufferSize == 0 ? 1 : bufferSize) {}
+    : path_(std::move(path)),
+      fd_(fd),
+      block_(BlockSize(bufferSize)),
+      buffer_(WithSlack(block_)) {}
 
 ByteWriter::ByteWriter(InMemory, std::size_t bufferSize)
     : inMemory_(true), buffer_(bufferSize == 0 ? 1 : bufferSize) {}
 
 ByteWriter::ByteWriter(const std::string& path, std::size_t bufferSize)
-    : path_(path), buffer_(bufferSize == 0 ? 1 : bufferSize) {
+    : path_(path), block_(BlockSize(bufferSize)), buffer_(WithSlack(block_)) {
     fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd_ < 0) {
         Fail("Unable to create", path, errno);
@@ -614,16 +624,33 @@ void ByteWriter::Write(const char* data, std::size_t n) {
         used_ += n;
         return;
     }
-    if (n >= buffer_.size()) {
-        Flush();
-        WriteAll(fd_, path_, data, n);
-        return;
-    }
-    if (buffer_.size() - used_ < n) {
-        Flush();
+    // Through the buffer whatever the length, so that the file still gets whole blocks.
+    while (buffer_.size() - used_ < n) {
+        const std::size_t part = buffer_.size() - used_;
+        std::memcpy(buffer_.data() + used_, data, part);
+        used_ += part;
+        data += part;
+        n -= part;
+        WriteWholeBlocks();
+        if (used_ == buffer_.size()) {
+            Flush();  // no boundary within reach, after a Flush that ended between two
+        }
     }
     std::memcpy(buffer_.data() + used_, data, n);
     used_ += n;
+}
+
+void ByteWriter::WriteWholeBlocks() {
+    const std::uint64_t end = written_ + used_;
+    const std::uint64_t boundary = end - end % block_;
+    if (boundary <= written_) {
+        return;
+    }
+    const auto n = static_cast<std::size_t>(boundary - written_);
+    WriteAll(fd_, path_, buffer_.data(), n);
+    written_ += n;
+    used_ -= n;
+    std::memmove(buffer_.data(), buffer_.data() + n, used_);
 }
 
 void ByteWriter::MakeSpace(std::size_t n) {
@@ -639,9 +666,12 @@ void ByteWriter::MakeSpace(std::size_t n) {
         }
         return;
     }
-    Flush();
-    if (buffer_.size() < n) {
-        buffer_.resize(n);
+    WriteWholeBlocks();
+    if (buffer_.size() - used_ < n) {
+        Flush();
+        if (buffer_.size() < n) {
+            buffer_.resize(n);
+        }
     }
 }
 
@@ -663,6 +693,7 @@ void ByteWriter::Flush() {
     if (used_ > 0) {
         const std::size_t n = used_;
         used_ = 0;
+        written_ += n;
         WriteAll(fd_, path_, buffer_.data(), n);
     }
 }

@@ -24,15 +24,23 @@ inline constexpr std::size_t kDefaultBufferSize = 64 * 1024;
 // instrumented build would check each byte as it is cleared). Growing keeps the bytes held.
 class BufferBytes {
 public:
-    explicit BufferBytes(std::size_t size)
-        : bytes_(std::make_unique_for_overwrite<char[]>(size)), size_(size) {}
-    char* data() { return bytes_.get(); }
-    const char* data() const { return bytes_.get(); }
+    explicit BufferBytes(std::size_t size) : bytes_(Allocate(size)), size_(size) {}
+    // The bytes start on a cache line: the kernel copies to and from such a buffer at full speed.
+    char* data() { return Aligned(bytes_.get()); }
+    const char* data() const { return Aligned(bytes_.get()); }
     std::size_t size() const { return size_; }
-    char& operator[](std::size_t i) { return bytes_[i]; }
+    char& operator[](std::size_t i) { return data()[i]; }
     void resize(std::size_t size);
 
 private:
+    static constexpr std::size_t kAlignment = 64;
+    static std::unique_ptr<char[]> Allocate(std::size_t size) {
+        return std::make_unique_for_overwrite<char[]>(size + kAlignment - 1);
+    }
+    static char* Aligned(char* bytes) {
+        const auto at = reinterpret_cast<std::uintptr_t>(bytes);
+        return bytes + ((kAlignment - at % kAlignment) % kAlignment);
+    }
     std::unique_ptr<char[]> bytes_;
     std::size_t size_;
 };
@@ -197,6 +205,10 @@ std::size_t ReadAtMost(int fd, const std::string& path, std::uint64_t offset, ch
                        std::size_t n);
 
 // Writes bytes to an open file descriptor through a buffer. The writer owns the descriptor.
+// The file gets its bytes in whole blocks of bufferSize, at offsets that are multiples of it (the
+// buffer holds an eighth more, so that a block fills before room runs out); only a Flush, and a
+// Space larger than that eighth, write less. The kernel puts a new file's bytes into its pages
+// far faster in such blocks than in pieces cut anywhere.
 // A writer made InMemory has no file: its buffer grows to hold what is written until Drain takes
 // it out.
 class ByteWriter {
@@ -241,12 +253,16 @@ public:
 
 private:
     void MakeSpace(std::size_t n);
+    // Writes the buffered bytes up to the last block boundary they reach, and keeps the rest.
+    void WriteWholeBlocks();
 
     std::string path_;
     int fd_ = -1;
     bool inMemory_ = false;
+    std::size_t block_ = 1;
     BufferBytes buffer_;
     std::size_t used_ = 0;
+    std::uint64_t written_ = 0;  // bytes written to the file so far
     std::size_t drained_ = 0;  // in memory: the bytes before it are taken out
 };
 

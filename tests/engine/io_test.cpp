@@ -5,11 +5,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "engine/error.h"
 
@@ -48,6 +50,72 @@ TEST_F(IoTest, ReaderGivesEveryByteWhateverTheBufferSize) {
         for (int c; (c = in.Get()) >= 0;) got.push_back(static_cast<char>(c));
         EXPECT_EQ(got, bytes) << size;
         EXPECT_TRUE(in.Exhausted());
+    }
+}
+
+// Whatever the mix of pieces, the file gets every byte in order, and until the last Flush only
+// whole blocks of the buffer size at offsets that are multiples of it: a piece longer
+// than the buffer, a Space beyond its spare quarter, a Flush in the middle, then blocks again.
+TEST_F(IoTest, WriterWritesEveryByteInWholeBlocks) {
+    struct Case {
+        std::size_t bufferSize;
+        std::vector<std::size_t> pieces;  // 0: a Flush
+    };
+    const Case cases[] = {
+        {1, {1, 2, 3, 5}},
+        {7, {1, 13, 14, 15, 2, 40, 3}},
+        {64, {100, 1, 127, 128, 129, 20, 200, 0, 5, 300, 31, 33}},
+        {4096, {8191, 8192, 8193, 2047, 2048, 2049, 1, 30000, 0, 9000, 9000}},
+    };
+    std::uint32_t seed = 1;
+    for (const Case& c : cases) {
+        const std::string path = Path("w" + std::to_string(c.bufferSize));
+        std::string expected;
+        {
+            ByteWriter out(path, c.bufferSize);
+            const std::size_t block = c.bufferSize;
+            std::uint64_t flushedTo = 0;  // a Flush may end between two blocks
+            for (std::size_t i = 0; i < c.pieces.size(); ++i) {
+                const std::size_t n = c.pieces[i];
+                if (n == 0) {
+                    out.Flush();
+                    flushedTo = expected.size();
+                    continue;
+                }
+                std::string piece;
+                for (std::size_t k = 0; k < n; ++k) {
+                    seed = seed * 1664525u + 1013904223u;
+                    piece.push_back(static_cast<char>(seed >> 24));
+                }
+                switch (i % 3) {
+                    case 0:
+                        out.Write(piece);
+                        break;
+                    case 1:
+                        for (const char b : piece) out.Put(static_cast<unsigned char>(b));
+                        break;
+                    default:
+                        // More room than is used, as the escaping asks for; beyond the spare
+                        // eighth of the buffer, what came before may be flushed.
+                        if (2 * n > block / 8) {
+                            flushedTo = expected.size();
+                        }
+                        std::memcpy(out.Space(2 * n), piece.data(), n);
+                        out.Commit(n);
+                        break;
+                }
+                expected += piece;
+                struct stat st {};
+                ASSERT_EQ(::fstat(out.Descriptor(), &st), 0);
+                const auto size = static_cast<std::uint64_t>(st.st_size);
+                EXPECT_LE(size, expected.size()) << c.bufferSize << " piece " << i;
+                if (size > flushedTo) {
+                    EXPECT_EQ(size % block, 0u) << c.bufferSize << " piece " << i << " size " << size;
+                }
+            }
+            out.Close();
+        }
+        EXPECT_EQ(ReadWholeFile(path), expected) << c.bufferSize;
     }
 }
 
