@@ -668,10 +668,8 @@ void ByteWriter::MakeSpace(std::size_t n) {
     }
     WriteWholeBlocks();
     if (buffer_.size() - used_ < n) {
-        Flush();
-        if (buffer_.size() < n) {
-            buffer_.resize(n);
-        }
+        // Room for such a request after a block's worth, so that it never cuts a block short.
+        buffer_.resize(std::max(used_, block_) + n);
     }
 }
 

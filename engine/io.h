@@ -206,8 +206,8 @@ std::size_t ReadAtMost(int fd, const std::string& path, std::uint64_t offset, ch
 
 // Writes bytes to an open file descriptor through a buffer. The writer owns the descriptor.
 // The file gets its bytes in whole blocks of bufferSize, at offsets that are multiples of it (the
-// buffer holds an eighth more, so that a block fills before room runs out); only a Flush, and a
-// Space larger than that eighth, write less. The kernel puts a new file's bytes into its pages
+// buffer holds an eighth more, so that a block fills before room runs out, and grows for a Space
+// larger than that); only a Flush writes less. The kernel puts a new file's bytes into its pages
 // far faster in such blocks than in pieces cut anywhere.
 // A writer made InMemory has no file: its buffer grows to hold what is written until Drain takes
 // it out.

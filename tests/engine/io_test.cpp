@@ -55,7 +55,7 @@ TEST_F(IoTest, ReaderGivesEveryByteWhateverTheBufferSize) {
 
 // Whatever the mix of pieces, the file gets every byte in order, and until the last Flush only
 // whole blocks of the buffer size at offsets that are multiples of it: a piece longer
-// than the buffer, a Space beyond its spare quarter, a Flush in the middle, then blocks again.
+// than the buffer, a Space beyond its spare room, a Flush in the middle, then blocks again.
 TEST_F(IoTest, WriterWritesEveryByteInWholeBlocks) {
     struct Case {
         std::size_t bufferSize;
@@ -95,11 +95,8 @@ TEST_F(IoTest, WriterWritesEveryByteInWholeBlocks) {
                         for (const char b : piece) out.Put(static_cast<unsigned char>(b));
                         break;
                     default:
-                        // More room than is used, as the escaping asks for; beyond the spare
-                        // eighth of the buffer, what came before may be flushed.
-                        if (2 * n > block / 8) {
-                            flushedTo = expected.size();
-                        }
+                        // More room than is used, as the escaping asks for, and at times more
+                        // than the buffer's spare room.
                         std::memcpy(out.Space(2 * n), piece.data(), n);
                         out.Commit(n);
                         break;
