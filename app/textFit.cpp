@@ -1,5 +1,6 @@
 #include "app/textFit.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QFontInfo>
 #include <QLabel>
@@ -47,6 +48,12 @@ void TextFitter::Fit(QWidget* control) {
 }
 
 void TextFitter::FitAll() {
+    // The new texts first get the room their layouts give them in their own fonts; fitted in the
+    // places the texts before them had, they would be drawn smaller where there is room.
+    for (const auto& [control, font] : fonts_) {
+        control->setFont(font);
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     for (const auto& [control, font] : fonts_) {
         Fit(control);
     }

@@ -43,6 +43,10 @@ class FitTest : public FrameTest {
         WriteLanguage(name, file);
         Start();
         FireStartupTimer();
+        Choose(name);
+    }
+    // Chooses a language already listed in the Options menu.
+    void Choose(const std::string& name) {
         designed_ = Form().size();
         for (QAction* item : Form().Language1->actions()) {
             if (item->data().toByteArray().toStdString() == name) {
@@ -180,6 +184,33 @@ INSTANTIATE_TEST_SUITE_P(
         LongText{"Button1", "Button1"}, LongText{"lb_clickToTerm", nullptr},
         LongText{"mm_File", nullptr}, LongText{"lb_file_s", nullptr}),
     [](const ::testing::TestParamInfo<LongText>& test) { return std::string(test.param.key); });
+
+// A language chosen while the window is on the screen: a text longer than the one before, with
+// room for it beside the list, takes that room in its own font instead of being drawn smaller in
+// the place the text before had.
+TEST_F(FitTest, ALongerTextChosenFromTheMenuTakesTheRoomThereIsInItsOwnFont) {
+    WriteLanguage("Wider", "");  // listed in the menu; its text is written once measured
+    Start();
+    FireStartupTimer();
+    TmainForm& f = Form();
+    const int font = QFontInfo(f.Button13->font()).pixelSize();
+    const int before = f.Button13->width();
+    // Half again as wide as the button is, still within a third of the window.
+    const QFontMetrics metrics(f.Button13->font());
+    std::string value;
+    for (std::size_t n = 10;
+         metrics.horizontalAdvance(QString::fromStdString(value)) < before * 3 / 2; n += 2) {
+        value = Words(n);
+    }
+    ASSERT_LT(metrics.horizontalAdvance(QString::fromStdString(value)) + 20, f.width() / 3);
+    WriteLanguage("Wider", "[mainWindow]\r\nButton13=" + value + "\r\n");
+    Choose("Wider");
+    ASSERT_EQ(f.Button13->text().toStdString(), value);
+    EXPECT_EQ(QFontInfo(f.Button13->font()).pixelSize(), font);
+    EXPECT_GT(f.Button13->width(), before);
+    EXPECT_LE(f.Button13->sizeHint().width(), f.Button13->width());
+    ExpectEverythingInside("Wider");
+}
 
 // A text somewhat too long for its place is drawn smaller and shows whole; a language with a text
 // that fits gives the control its own font back.
