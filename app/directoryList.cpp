@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QStyle>
 
+#include "app/formParts.h"
 #include "platform/file_dialogs.h"
 #include "platform/file_search.h"
 #include "platform/paths.h"
@@ -41,9 +42,7 @@ TDirectoryListBox::TDirectoryListBox(QWidget* parent) : QListWidget(parent) {
 void TDirectoryListBox::keyPressEvent(QKeyEvent* event) {
     // Enter opens the highlighted line as a double click does, and the list keeps the key: passed
     // on, it would press the dialog's default button with the folder opened before.
-    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
-        modifiers == Qt::NoModifier) {
+    if (IsPlainEnter(*event)) {
         event->accept();
         OpenLine(currentRow());
         return;

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include <QFont>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QString>
@@ -20,6 +21,13 @@ namespace veil::app {
 
 // The mark of a control whose caption the language file may replace.
 using localisation::kLocalizableTag;
+
+// Enter or Return, on the keypad too, with no other modifier: the key that presses a focused
+// button or opens a highlighted line.
+inline bool IsPlainEnter(const QKeyEvent& key) {
+    return (key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter) &&
+           (key.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+}
 
 inline void MarkLocalizable(QWidget* widget) {
     widget->setProperty("tag", kLocalizableTag);

@@ -17,6 +17,7 @@
 #include <QToolButton>
 
 #include "app/application.h"
+#include "app/formParts.h"
 #include "app/help.h"
 #include "app/maker.h"
 #include "app/newWiz.h"
@@ -258,7 +259,11 @@ void TmainForm::closeEvent(QCloseEvent* event) {
 
 void TmainForm::SetRunInProgress(bool running) {
     runInProgress_ = running;
-    if (!running && closeAfterRun_) {
+    CloseIfAskedMeanwhile();
+}
+
+void TmainForm::CloseIfAskedMeanwhile() {
+    if (closeAfterRun_ && !runInProgress_) {
         closeAfterRun_ = false;
         QTimer::singleShot(0, this, [this] { close(); });
     }
@@ -273,9 +278,7 @@ bool TmainForm::eventFilter(QObject* watched, QEvent* event) {
         auto* button = qobject_cast<QAbstractButton*>(watched);
         const bool pushes = qobject_cast<QPushButton*>(watched) != nullptr ||
                             qobject_cast<QToolButton*>(watched) != nullptr;
-        if (pushes && button->hasFocus() && button->isEnabled() &&
-            (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
-            (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        if (pushes && button->hasFocus() && button->isEnabled() && IsPlainEnter(*key)) {
             button->click();
             return true;
         }

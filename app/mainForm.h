@@ -155,6 +155,8 @@ class TmainForm : public QMainWindow {
     // The run tells the window when it starts and ends processing files. A close asked for in
     // between stops the run and closes the window once the run has ended.
     void SetRunInProgress(bool running);
+    // A close asked for during a run or a folder walk follows once that command has ended.
+    void CloseIfAskedMeanwhile();
     bool RunInProgress() const { return runInProgress_; }
     // The commands that are not available while a run is busy: those that would start a run,
     // replace the project, change the file list or the options, clear or delete results, or

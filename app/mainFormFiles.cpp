@@ -231,11 +231,7 @@ void TmainForm::EndFolderAdding(const AddingScope& scope) {
     for (const std::string& entry : adding_->found)
         AppendFileEntry(*fileList, entry);
     adding_->found.clear();
-    // A close asked for during the walk follows now, once the command has ended.
-    if (closeAfterRun_ && !runInProgress_) {
-        closeAfterRun_ = false;
-        QTimer::singleShot(0, this, [this] { close(); });
-    }
+    CloseIfAskedMeanwhile();
 }
 
 void TmainForm::Button3Click() {

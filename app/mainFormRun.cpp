@@ -210,8 +210,7 @@ constexpr std::size_t kEntriesNamed = 5;
 void ReportUnusableEntries(const QListWidget& list) {
     std::size_t count = 0;
     std::string named;
-    for (int i = 0; i < FileCount(list); ++i) {
-        const std::string entry = FileEntry(list, i);
+    for (const std::string& entry : FileEntries(list)) {
         if (IsUsableEntry(entry)) {
             continue;
         }

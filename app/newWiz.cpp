@@ -243,8 +243,7 @@ void TnewForm::WireEvents() {
 bool TnewForm::eventFilter(QObject* watched, QEvent* event) {
     if (watched == SpeedButton1 && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
-        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
-            (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        if (IsPlainEnter(*key)) {
             SpeedButton1->click();
             return true;
         }
