@@ -587,8 +587,9 @@ private:
                     }
                     reachEnd = std::min(avail, tagEnd + kLinkCaptureLimit);
                     marks &= before(reachEnd);
-                } else if (i >= tagEnd + 3 && d[i - 3] == '<' && d[i - 2] == '/' &&
-                           FoldCase(d[i - 1]) == 'a') {
+                } else if (i >= tagEnd + 3 &&
+                           EndsWithLinkEnd(
+                               std::string_view(reinterpret_cast<const char*>(d), i + 1))) {
                     // A "</a>" begins after the start tag's ">", as that ">" ends no "</a>".
                     return {LinkInBuffer::Kind::kWhole, i + 1, link.mailto};
                 }

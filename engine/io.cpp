@@ -205,6 +205,9 @@ std::string FolderOrCurrent(const std::string& folder) {
     return folder.empty() ? std::string("./") : folder;
 }
 
+// A stream's buffer holds one byte at least.
+std::size_t BufferSize(std::size_t asked) { return asked == 0 ? 1 : asked; }
+
 }  // namespace
 
 void InjectWriteFailureAfter(std::optional<std::uint64_t> bytes) {
@@ -364,7 +367,7 @@ void HeldBytes::ForEachFilePiece(const std::function<void(std::string_view)>& pu
 // ---- ByteReader ----
 
 ByteReader::ByteReader(const std::string& path, std::size_t bufferSize)
-    : path_(path), buffer_(bufferSize == 0 ? 1 : bufferSize), chunk_(buffer_.size()) {
+    : path_(path), buffer_(BufferSize(bufferSize)), chunk_(buffer_.size()) {
     // Without O_NONBLOCK the open of a pipe would wait for a writer. A regular file reads the same
     // with it (ReadMore clears it should a file system say otherwise).
     fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -392,7 +395,7 @@ ByteReader::ByteReader(ByteSource& source, std::string label, std::size_t buffer
     : path_(std::move(label)),
       source_(&source),
       spillFolder_(std::move(spillFolder)),
-      buffer_(bufferSize == 0 ? 1 : bufferSize),
+      buffer_(BufferSize(bufferSize)),
       chunk_(buffer_.size()) {}
 
 ByteReader::~ByteReader() {
@@ -590,7 +593,6 @@ void ByteReader::Close() {
 
 namespace {
 
-std::size_t BlockSize(std::size_t bufferSize) { return bufferSize == 0 ? 1 : bufferSize; }
 std::size_t WithSlack(std::size_t block) { return block + block / 8; }
 
 }  // namespace
@@ -598,14 +600,14 @@ std::size_t WithSlack(std::size_t block) { return block + block / 8; }
 ByteWriter::ByteWriter(int fd, std::string path, std::size_t bufferSize)
     : path_(std::move(path)),
       fd_(fd),
-      block_(BlockSize(bufferSize)),
+      block_(BufferSize(bufferSize)),
       buffer_(WithSlack(block_)) {}
 
 ByteWriter::ByteWriter(InMemory, std::size_t bufferSize)
-    : inMemory_(true), buffer_(bufferSize == 0 ? 1 : bufferSize) {}
+    : inMemory_(true), buffer_(BufferSize(bufferSize)) {}
 
 ByteWriter::ByteWriter(const std::string& path, std::size_t bufferSize)
-    : path_(path), block_(BlockSize(bufferSize)), buffer_(WithSlack(block_)) {
+    : path_(path), block_(BufferSize(bufferSize)), buffer_(WithSlack(block_)) {
     fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd_ < 0) {
         Fail("Unable to create", path, errno);

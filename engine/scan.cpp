@@ -210,20 +210,6 @@ std::uint64_t ByteMask64Sse2(const unsigned char* d, unsigned char a, unsigned c
 
 }  // namespace scan_kernels
 
-std::size_t FindPrefix(const unsigned char* d, std::size_t from, std::size_t end, std::size_t limit,
-                       const PrefixSet& set) {
-    switch (ActiveInstructionSet()) {
-#if defined(__x86_64__) || defined(__i386__)
-        case InstructionSet::kAvx2:
-            return scan_kernels::FindPrefixAvx2(d, from, end, limit, set);
-#endif
-        case InstructionSet::kSse2:
-            return scan_kernels::FindPrefixSse2(d, from, end, limit, set);
-        default:
-            return scan_kernels::FindPrefixScalar(d, from, end, set);
-    }
-}
-
 std::size_t FindByte(const unsigned char* d, std::size_t from, std::size_t end, std::size_t limit,
                      unsigned char byte) {
     switch (ActiveInstructionSet()) {
@@ -235,19 +221,6 @@ std::size_t FindByte(const unsigned char* d, std::size_t from, std::size_t end, 
             return scan_kernels::FindByteSse2(d, from, end, limit, byte);
         default:
             return scan_kernels::FindByteScalar(d, from, end, byte);
-    }
-}
-
-std::uint64_t ByteMask64(const unsigned char* d, unsigned char a, unsigned char b) {
-    switch (ActiveInstructionSet()) {
-#if defined(__x86_64__) || defined(__i386__)
-        case InstructionSet::kAvx2:
-            return scan_kernels::ByteMask64Avx2(d, a, b);
-#endif
-        case InstructionSet::kSse2:
-            return scan_kernels::ByteMask64Sse2(d, a, b);
-        default:
-            return scan_kernels::ByteMask64Scalar(d, a, b);
     }
 }
 
@@ -271,6 +244,15 @@ ScanForms ActiveScanForms() {
         default:
             return {FindPrefixScalarWithin, scan_kernels::ByteMask64Scalar};
     }
+}
+
+std::size_t FindPrefix(const unsigned char* d, std::size_t from, std::size_t end, std::size_t limit,
+                       const PrefixSet& set) {
+    return ActiveScanForms().findPrefix(d, from, end, limit, set);
+}
+
+std::uint64_t ByteMask64(const unsigned char* d, unsigned char a, unsigned char b) {
+    return ActiveScanForms().byteMask64(d, a, b);
 }
 
 }  // namespace veil::engine
